@@ -134,9 +134,9 @@ void syncDir(const std::string& dir)
     }
 }
 
-// Slot and route records held back while a batch is open, by final path:
-// the bytes to write, or none for a delete. They reach flash together when
-// the batch closes.
+// Slot, route and track records held back while a batch is open, by final
+// path: the bytes to write, or none for a delete. They reach flash together
+// when the batch closes.
 struct Pending {
     const char* dir;
     U32 index;
@@ -146,17 +146,135 @@ struct Pending {
 bool s_bBatch = false;
 std::map<std::string, Pending> s_batched;
 
-bool batched(const char* dir) { return s_bBatch && (dir == kWpts || dir == kRoutes); }
+bool batched(const char* dir) { return s_bBatch && (dir == kWpts || dir == kRoutes || dir == kTracks); }
 
 // The list of a closing batch's changes, put in place once every new record
 // is on flash: while it exists the batch counts as done, and a start after a
-// cut finishes it.
+// cut finishes it. One line per change ("w wpts 5": "5.tmp" renamed over
+// "5"; "d routes 2": "2" deleted), then "end". A list this run could not
+// finish starts with the line "unfinished".
 const char* const kJournal = "navbatch";
+const char* const kUnfinished = "unfinished";
+
+// Put down, once the new folders of a whole-set replacement are on flash,
+// before the first of them is swapped in: a start that finds it swaps in the
+// rest.
+const char* const kReplaced = "navreplace";
 
 void batchStep()
 {
     if (tnavnvram::g_pfnBatchStep != NULL)
         tnavnvram::g_pfnBatchStep();
+}
+
+struct Step {
+    bool bDelete;
+    const char* dir;
+    U32 index;
+};
+
+// What the list on flash still names after a rename or delete of its batch
+// failed: until it is done, a record of it written or deleted anew takes its
+// step out first, so that the list is never replayed over a newer record.
+std::vector<Step> s_unfinished;
+
+bool sameRecord(const Step& s, const char* dir, U32 index) { return s.dir == dir && s.index == index; }
+
+bool stepDone(const Step& s)
+{
+    const std::string final = recordPath(s.dir, s.index);
+    if (s.bDelete)
+        return unlink(final.c_str()) == 0 || errno == ENOENT;
+    const std::string tmp = final + ".tmp";
+    struct stat st;
+    if (lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true; // nothing of the batch left to put in place
+    return rename(tmp.c_str(), final.c_str()) == 0;
+}
+
+std::string listText(const std::vector<Step>& steps, bool bUnfinished)
+{
+    std::string list = bUnfinished ? std::string(kUnfinished) + "\n" : std::string();
+    for (const Step& s : steps)
+        list += std::string(s.bDelete ? "d " : "w ") + s.dir + " " + std::to_string(s.index) + "\n";
+    return list + "end\n";
+}
+
+// Puts a list in place by rename. bEverything flushes the whole file system
+// first (the batch's new records with it), else the list alone.
+bool putList(const std::string& list, bool bEverything)
+{
+    const std::string journal = dirPath(kJournal), tmp = journal + ".tmp";
+    int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);
+    bool ok = fd >= 0 && writeAll(fd, reinterpret_cast<const U8*>(list.data()), list.size());
+    int err = errno;
+    if (ok && !bEverything && fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && bEverything) {
+        int rootFd = open(root().c_str(), O_RDONLY | O_DIRECTORY);
+        if (rootFd < 0 || syncfs(rootFd) != 0)
+            sync();
+        if (rootFd >= 0)
+            close(rootFd);
+    }
+    if (ok && rename(tmp.c_str(), journal.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        failure("write", journal, err);
+        unlink(tmp.c_str());
+        return false;
+    }
+    syncDir(root());
+    return true;
+}
+
+bool dropList()
+{
+    const std::string journal = dirPath(kJournal);
+    if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
+        failure("delete", journal, errno);
+        return false;
+    }
+    syncDir(root());
+    return true;
+}
+
+// Tries the unfinished steps again and puts the list on flash back to those
+// still failing, leaving out the ones giveWay names (their records are about
+// to be written or deleted anew). FALSE when the list could not be changed:
+// it then names what it did before.
+template <class GiveWay> bool settle(GiveWay giveWay)
+{
+    if (s_unfinished.empty())
+        return true;
+    std::vector<Step> left;
+    for (const Step& s : s_unfinished)
+        if (!giveWay(s) && !stepDone(s))
+            left.push_back(s);
+    for (const char* d : {kWpts, kRoutes, kTracks})
+        syncDir(dirPath(d));
+    if (!(left.empty() ? dropList() : putList(listText(left, true), false)))
+        return false;
+    s_unfinished = std::move(left);
+    return true;
+}
+
+// Before a record is written or deleted outside a batch: a step of an
+// unfinished list for it goes first.
+bool clearStepFor(const char* dir, U32 index)
+{
+    for (const Step& s : s_unfinished)
+        if (sameRecord(s, dir, index))
+            return settle([&](const Step& t) { return sameRecord(t, dir, index); });
+    return true;
 }
 
 void fileHeader(U8 head[NAV_FILE_HEADER_BYTES], U32 index, U8 type)
@@ -182,6 +300,8 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
         rec.bytes.insert(rec.bytes.end(), body, body + n);
         return true;
     }
+    if (!clearStepFor(dir, index))
+        return false;
     std::string tmp = final + ".tmp";
     // Made afresh, so a link in its place is never written through.
     int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);
@@ -220,6 +340,8 @@ bool deleteRecordFile(const char* dir, U32 index)
         return true;
     }
     s_batched.erase(path);
+    if (!clearStepFor(dir, index))
+        return false;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
         return false;
@@ -344,12 +466,14 @@ bool isRealDir(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A batch whose list of changes was put in place before a cut: its new
-// records are on flash as temporaries (or already renamed), so its renames
-// and deletes are done again. Without the list the temporaries are dropped
-// by the load, and the old records stand.
+// At start, a batch whose list of changes is in place: cut off after it, or
+// left by a run whose rename or delete failed. Its new records are on flash
+// as temporaries (or already renamed), so its renames and deletes are done
+// again. Without the list the temporaries are dropped by the load, and the
+// old records stand.
 void finishBatch()
 {
+    s_unfinished.clear();
     const std::string journal = dirPath(kJournal);
     unlink((journal + ".tmp").c_str());
     struct stat st;
@@ -370,7 +494,10 @@ void finishBatch()
         unlink(journal.c_str());
         return;
     }
-    log_me("nav flash: finishing a batch cut off by a power loss\n");
+    if (list.compare(0, strlen(kUnfinished) + 1, std::string(kUnfinished) + "\n") == 0)
+        log_me("nav flash: finishing a batch an earlier run could not finish\n");
+    else
+        log_me("nav flash: finishing a batch cut off by a power loss\n");
     size_t at = 0;
     for (size_t nl; (nl = list.find('\n', at)) != std::string::npos; at = nl + 1) {
         const std::string line = list.substr(at, nl - at);
@@ -378,24 +505,64 @@ void finishBatch()
         if (line.size() < 5 || (line[0] != 'w' && line[0] != 'd') || line[1] != ' ' || sp == std::string::npos)
             continue;
         const std::string dir = line.substr(2, sp - 2);
+        const char* const d = dir == kWpts ? kWpts : dir == kRoutes ? kRoutes : dir == kTracks ? kTracks : NULL;
         U32 index = 0;
-        if ((dir != kWpts && dir != kRoutes) || !parseIndex(line.c_str() + sp + 1, &index) ||
-            index >= kindOf(dir.c_str()).limit)
+        if (d == NULL || !parseIndex(line.c_str() + sp + 1, &index) || index >= kindOf(d).limit)
             continue;
-        const std::string final = dirPath(dir.c_str()) + "/" + std::to_string(index);
-        if (line[0] == 'd') {
-            unlink(final.c_str());
-        } else {
-            struct stat ts;
-            const std::string tmp = final + ".tmp";
-            if (lstat(tmp.c_str(), &ts) == 0 && S_ISREG(ts.st_mode))
-                rename(tmp.c_str(), final.c_str());
-        }
+        stepDone(Step{line[0] == 'd', d, index});
     }
-    syncDir(dirPath(kWpts));
-    syncDir(dirPath(kRoutes));
+    for (const char* d : {kWpts, kRoutes, kTracks})
+        syncDir(dirPath(d));
     unlink(journal.c_str());
     syncDir(root());
+}
+
+bool isRegular(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// At start, a whole-set replacement that did not end. With its mark in place
+// it counts as done: every new folder not yet swapped in is, and a batch list
+// from before it goes with the old set. Without the mark the new set was
+// never complete and goes; a folder moved aside without a mark comes back.
+void finishReplacement()
+{
+    const std::string mark = dirPath(kReplaced);
+    const bool done = isRegular(mark);
+    if (done) {
+        log_me("nav flash: finishing a replacement of the whole set\n");
+        unlink(dirPath(kJournal).c_str());
+    }
+    bool swapped = true;
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        const std::string dir = dirPath(d);
+        struct stat st;
+        if (done && isRealDir(dir + ".new")) {
+            removeAside(dir + ".old");
+            rename(dir.c_str(), (dir + ".old").c_str());
+            if (rename((dir + ".new").c_str(), dir.c_str()) != 0) {
+                failure("rename", dir + ".new", errno);
+                rename((dir + ".old").c_str(), dir.c_str());
+                swapped = false;
+            }
+        } else if (!done && lstat(dir.c_str(), &st) != 0 && isRealDir(dir + ".old")) {
+            log_me("nav flash: restoring %s from before an unfinished replacement\n", d);
+            rename((dir + ".old").c_str(), dir.c_str());
+        }
+    }
+    syncDir(root());
+    // A new folder that would not go in keeps the mark for the next start.
+    if (done && swapped) {
+        unlink(mark.c_str());
+        syncDir(root());
+    }
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        removeAside(dirPath(d) + ".old");
+        if (!done || swapped)
+            removeAside(dirPath(d) + ".new");
+    }
 }
 
 } // namespace
@@ -409,6 +576,7 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
 {
     s_bRootSet = pRoot != NULL;
     s_root = pRoot != NULL ? pRoot : "";
+    s_unfinished.clear();
     allTracksChanged();
 }
 
@@ -422,17 +590,7 @@ const char* T_NAV_NVRAM_pGetRoot(void)
 void T_NAV_NVRAM_vInit(void)
 {
     makeDir(root());
-    // A replacement of the whole set cut off by a power loss: a folder
-    // already moved aside comes back; the new set, never complete, goes.
-    for (const char* d : {kWpts, kRoutes, kTracks}) {
-        struct stat st;
-        if (lstat(dirPath(d).c_str(), &st) != 0 && isRealDir(dirPath(d) + ".old")) {
-            log_me("nav flash: restoring %s from before an unfinished replacement\n", d);
-            rename((dirPath(d) + ".old").c_str(), dirPath(d).c_str());
-        }
-        removeAside(dirPath(d) + ".old");
-        removeAside(dirPath(d) + ".new");
-    }
+    finishReplacement();
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         makeDir(dirPath(d));
     finishBatch();
@@ -467,6 +625,9 @@ void T_NAV_NVRAM_vErase(void)
         removeAside(dirPath(d) + ".old");
         removeAside(dirPath(d) + ".new");
     }
+    // A list of changes names records that are gone now.
+    unlink(dirPath(kJournal).c_str());
+    s_unfinished.clear();
     s_currentTrackOffset = 0;
     allTracksChanged();
 }
@@ -672,13 +833,20 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     s_batched.clear();
     if (recs.empty())
         return TRUE;
-    // A list an earlier batch could not finish is finished first: this
-    // batch's list takes its place.
-    finishBatch();
-    std::vector<const Pending*> done;
+    // What an earlier batch left unfinished is tried again, and goes into
+    // this batch's list, which takes the old one's place; a record this
+    // batch changes again needs no earlier step.
+    if (!settle([&](const Step& s) { return recs.count(recordPath(s.dir, s.index)) != 0; }))
+        return FALSE;
+    std::vector<Step> steps;
+    auto dropTemporaries = [&] {
+        for (const Step& s : steps)
+            if (!s.bDelete)
+                unlink((recordPath(s.dir, s.index) + ".tmp").c_str());
+    };
     for (const auto& [final, rec] : recs) {
         if (rec.bDelete) {
-            done.push_back(&rec);
+            steps.push_back(Step{true, rec.dir, rec.index});
             continue;
         }
         std::string tmp = final + ".tmp";
@@ -692,65 +860,42 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
         if (!ok) {
             failure("write", final, err);
             unlink(tmp.c_str());
-            for (const Pending* w : done)
-                if (!w->bDelete)
-                    unlink((recordPath(w->dir, w->index) + ".tmp").c_str());
+            dropTemporaries();
             return FALSE;
         }
-        done.push_back(&rec);
+        steps.push_back(Step{false, rec.dir, rec.index});
         batchStep();
     }
-    std::string list;
-    for (const Pending* rec : done)
-        list += std::string(rec->bDelete ? "d " : "w ") + rec->dir + " " + std::to_string(rec->index) + "\n";
-    list += "end\n";
-    const std::string journal = dirPath(kJournal);
-    int fd = U_FILE_nCreateBelow(root().c_str(), (journal + ".tmp").c_str(), 0666);
-    bool listed = fd >= 0 && writeAll(fd, reinterpret_cast<const U8*>(list.data()), list.size());
-    int err = errno;
-    if (fd >= 0 && close(fd) != 0)
-        listed = false;
-    int rootFd = open(root().c_str(), O_RDONLY | O_DIRECTORY);
-    if (listed && (rootFd < 0 || syncfs(rootFd) != 0))
-        sync();
-    if (listed && rename((journal + ".tmp").c_str(), journal.c_str()) != 0) {
-        listed = false;
-        err = errno;
-    }
-    if (!listed) {
+    const size_t own = steps.size();
+    steps.insert(steps.end(), s_unfinished.begin(), s_unfinished.end());
+    if (!putList(listText(steps, false), true)) {
         // Nothing changed on flash: the old records stay, every one.
-        failure("write", journal, err);
-        unlink((journal + ".tmp").c_str());
-        for (const Pending* rec : done)
-            if (!rec->bDelete)
-                unlink((recordPath(rec->dir, rec->index) + ".tmp").c_str());
-        if (rootFd >= 0)
-            close(rootFd);
+        steps.resize(own);
+        dropTemporaries();
         return FALSE;
     }
-    if (rootFd >= 0)
-        fsync(rootFd);
+    s_unfinished = steps;
     batchStep();
-    // From here the batch counts as done: a step that fails now leaves the
-    // list in place for the next start (or the next batch) to finish.
-    bool finished = true;
-    for (const Pending* rec : done) {
-        std::string final = recordPath(rec->dir, rec->index);
-        if (rec->bDelete ? unlink(final.c_str()) != 0 && errno != ENOENT
-                         : rename((final + ".tmp").c_str(), final.c_str()) != 0) {
-            failure(rec->bDelete ? "delete" : "write", final, errno);
-            finished = false;
+    // From here the batch counts as done. A step that fails is tried once
+    // more; one that still fails stays listed for the next batch or start.
+    std::vector<Step> left;
+    for (const Step& s : steps) {
+        if (!stepDone(s)) {
+            const int err = errno;
+            if (!stepDone(s)) {
+                failure(s.bDelete ? "delete" : "write", recordPath(s.dir, s.index), err);
+                left.push_back(s);
+            }
         }
         batchStep();
     }
-    syncDir(dirPath(kWpts));
-    syncDir(dirPath(kRoutes));
-    if (finished)
-        unlink(journal.c_str());
-    if (rootFd >= 0) {
-        fsync(rootFd);
-        close(rootFd);
-    }
+    for (const char* d : {kWpts, kRoutes, kTracks})
+        syncDir(dirPath(d));
+    if (left.empty() ? dropList() : putList(listText(left, true), false))
+        s_unfinished = std::move(left);
+    for (const auto& [final, rec] : recs)
+        if (rec.dir == kTracks)
+            trackChanged(rec.index);
     return TRUE;
 }
 
@@ -824,6 +969,26 @@ bool writeSet(const std::string& suffix, const WAYPOINT* pWaypoint, const ROUTE*
     return true;
 }
 
+// The commit point of a whole-set replacement.
+bool putMark()
+{
+    const std::string mark = dirPath(kReplaced);
+    int fd = U_FILE_nCreateBelow(root().c_str(), mark.c_str(), 0666);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        failure("write", mark, err);
+        unlink(mark.c_str());
+        return false;
+    }
+    syncDir(root());
+    return true;
+}
+
 } // namespace
 
 BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack)
@@ -835,42 +1000,68 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
     AllTracksChangedAtEnd touched{true};
     const char* const dirs[] = {kWpts, kRoutes, kTracks};
     const std::string kNew = ".new", kOld = ".old";
-    if (!writeSet(kNew, pWaypoint, pRoute, ppTrack)) {
+    auto dropNew = [&] {
         for (const char* d : dirs)
             removeAside(dirPath(d) + kNew);
+    };
+    if (!writeSet(kNew, pWaypoint, pRoute, ppTrack)) {
+        dropNew();
         return FALSE;
     }
-    int swapped = 0;
-    bool ok = true;
-    for (const char* d : dirs) {
+    batchStep();
+    for (const char* d : dirs)
         removeAside(dirPath(d) + kOld);
+    // From the mark on, a start swaps in whatever new folder is left.
+    if (!putMark()) {
+        dropNew();
+        return FALSE;
+    }
+    batchStep();
+    int swapped = 0;
+    bool ok = true, back = true;
+    for (const char* d : dirs) {
         if (rename(dirPath(d).c_str(), (dirPath(d) + kOld).c_str()) != 0 && errno != ENOENT) {
             failure("rename", dirPath(d), errno);
             ok = false;
             break;
         }
+        batchStep();
         if (rename((dirPath(d) + kNew).c_str(), dirPath(d).c_str()) != 0) {
             failure("rename", dirPath(d) + kNew, errno);
-            rename((dirPath(d) + kOld).c_str(), dirPath(d).c_str());
+            back = rename((dirPath(d) + kOld).c_str(), dirPath(d).c_str()) == 0;
             ok = false;
             break;
         }
+        batchStep();
         swapped++;
     }
     if (!ok) {
-        // Back to the folders we started with.
+        // Back to the folders we started with; only then does the mark go.
+        // Should that fail too, the mark stays and the next start finishes
+        // the replacement.
         for (int k = swapped - 1; k >= 0; k--) {
-            rename(dirPath(dirs[k]).c_str(), (dirPath(dirs[k]) + kNew).c_str());
-            rename((dirPath(dirs[k]) + kOld).c_str(), dirPath(dirs[k]).c_str());
+            back = rename(dirPath(dirs[k]).c_str(), (dirPath(dirs[k]) + kNew).c_str()) == 0 && back;
+            back = rename((dirPath(dirs[k]) + kOld).c_str(), dirPath(dirs[k]).c_str()) == 0 && back;
         }
-        for (const char* d : dirs)
-            removeAside(dirPath(d) + kNew);
         syncDir(root());
+        if (back) {
+            unlink(dirPath(kReplaced).c_str());
+            syncDir(root());
+            dropNew();
+        }
         return FALSE;
     }
     syncDir(root());
-    for (const char* d : dirs)
+    // A list of changes names records of the old set.
+    dropList();
+    s_unfinished.clear();
+    unlink(dirPath(kReplaced).c_str());
+    syncDir(root());
+    batchStep();
+    for (const char* d : dirs) {
         removeAside(dirPath(d) + kOld);
+        batchStep();
+    }
     s_batched.clear();
     return TRUE;
 }

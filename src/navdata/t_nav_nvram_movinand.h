@@ -68,17 +68,21 @@ BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverr
 BOOLEAN T_NAV_NVRAM_vDeleteWaypoint(U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vDeleteRoute(U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
-// Between these, slot and route record writes and deletes are kept in
-// memory and reach flash together at the end, all or none across a power
-// cut, with one flush instead of one per record (track files are written at
-// once as ever); the caller holds mutex 9 throughout. FALSE when a record
-// could not be written: then none of the batch reached flash (the store's
-// T_NAV_TWR_bEndBatch puts memory back to match).
+// Between these, slot, route and track record writes and deletes are kept
+// in memory and reach flash together at the end, all or none across a power
+// cut, with one flush instead of one per record; the caller holds mutex 9
+// throughout. FALSE when a record could not be written: then none of the
+// batch reached flash (the store's T_NAV_TWR_bEndBatch puts memory back to
+// match). Once the batch's list of changes is on flash the batch counts as
+// done: a rename or delete that still fails stays listed for the next batch
+// or start to finish, and a record written or deleted directly meanwhile
+// takes its change out of the list first.
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Replaces every slot, route and track file at once: the new set is written
-// into folders beside the old ones and flushed, then the folders are swapped
-// by rename. FALSE, with the files as they were, when anything fails. Slots
+// into folders beside the old ones and flushed, then a mark is put down and
+// the folders are swapped by rename; a start that finds the mark finishes
+// the swap. FALSE, with the files as they were, when anything fails. Slots
 // of status 1, 3, 16 and 17, routes with points or a date and the non-NULL
 // tracks with points are written; the demonstration state does not stop it.
 // The caller holds mutex 9.

@@ -4,8 +4,10 @@
 namespace tnavnvram {
 
 // Called after each file step of a closing batch (a file written, the list
-// of changes put in place, a record renamed or deleted), so a test can cut
-// the work off at any of them; NULL when unused.
+// of changes put in place, a record renamed or deleted) and of a whole-set
+// replacement (the new set written, its mark, each folder renamed, the mark
+// removed, each old folder removed), so a test can cut the work off at any
+// of them; NULL when unused.
 extern void (*g_pfnBatchStep)(void);
 
 } // namespace tnavnvram

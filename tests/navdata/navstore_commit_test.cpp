@@ -1,0 +1,330 @@
+// Flash changes that land whole or not at all: a batch whose renames or
+// deletes fail after its list of changes is in place, the replacement of the
+// whole set and a card import, each cut off at every file step.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
+#include "navstore_set.h"
+
+namespace {
+
+std::function<void()> s_onStep;
+U32 s_steps = 0, s_stepsLeft = 0;
+void OnStep()
+{
+    s_steps++;
+    if (s_onStep)
+        s_onStep();
+    if (s_stepsLeft != 0 && --s_stepsLeft == 0)
+        raise(SIGKILL);
+}
+
+class FlashCommitTest : public NavSetTest {
+protected:
+    void SetUp() override
+    {
+        NavSetTest::SetUp();
+        s_onStep = nullptr;
+        s_steps = s_stepsLeft = 0;
+        tnavnvram::g_pfnBatchStep = OnStep;
+    }
+    void TearDown() override
+    {
+        tnavnvram::g_pfnBatchStep = NULL;
+        s_onStep = nullptr;
+        for (const char* copy : {"-saved", "-done"})
+            std::filesystem::remove_all(root + copy);
+        NavSetTest::TearDown();
+    }
+    // A copy of the store's files, and the files put back from it.
+    void SaveRoot(const char* copy = "-saved")
+    {
+        std::filesystem::remove_all(root + copy);
+        std::filesystem::copy(root, root + copy, std::filesystem::copy_options::recursive);
+    }
+    void UseRoot(const char* copy = "-saved")
+    {
+        std::filesystem::remove_all(root);
+        std::filesystem::copy(root + copy, root, std::filesystem::copy_options::recursive);
+    }
+    void PutRootBack()
+    {
+        UseRoot();
+        Restart();
+    }
+    // A start after an upgrade links every record it finds into the root
+    // (an ordinary start collects what no group holds), so what a cut left
+    // on flash shows.
+    void RestartAsUpgrade()
+    {
+        T_NAV_SERVICES svc = *T_NAV_pGetServices();
+        svc.pfnIsUpgradingToGroupedWaypointManagement = [] { return (BOOLEAN)TRUE; };
+        T_NAV_vSetServices(&svc);
+        Restart();
+        svc.pfnIsUpgradingToGroupedWaypointManagement = NULL;
+        T_NAV_vSetServices(&svc);
+    }
+    // Runs `work` in a child killed right after file step `cut`.
+    static void RunCutAt(U32 cut, const std::function<void()>& work)
+    {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            s_stepsLeft = cut;
+            work();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    // Nothing a cut change leaves behind once the store has started.
+    void ExpectNoLeftovers()
+    {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+            EXPECT_NE(e.path().extension(), ".new") << e.path();
+            EXPECT_NE(e.path().extension(), ".old") << e.path();
+            EXPECT_NE(name, "navbatch");
+            EXPECT_NE(name, "navreplace");
+        }
+    }
+    // The store's start, with what it logged.
+    std::string Restarted()
+    {
+        testing::internal::CaptureStdout();
+        Restart();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+// A rename and a delete of a batch fail after its list of changes is on
+// flash. Whatever comes next, the list is never played over a record
+// written since, and nobody is told of a power loss that never happened.
+TEST_F(FlashCommitTest, BatchStepsThatFailNeverUndoALaterSave)
+{
+    struct Case {
+        const char* what;
+        std::function<void(U16 a, U16 b, U16 c)> next;
+        const char* nameA; // slot a after a restart
+        const char* nameB; // slot b after a restart; NULL for free
+    } cases[] = {
+        {"both slots saved again, a later write of a cut short",
+         [&](U16 a, U16 b, U16) {
+             WAYPOINT w = Wpt("SAVEDA", 5, 5);
+             ASSERT_TRUE(T_NAV_vSaveWaypoint(a, &w, FALSE, FALSE));
+             w = Wpt("SAVEDB", 6, 6);
+             ASSERT_TRUE(T_NAV_bStoreSlotRecord(b, &w, FALSE));
+             ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), b));
+             EXPECT_FALSE(Exists(root + "/navbatch")) << "every record it named was written anew";
+             std::vector<U8> file = Read(Path("wpts", a));
+             Write(Path("wpts", a) + ".tmp", std::vector<U8>(file.begin(), file.begin() + 20));
+         },
+         "SAVEDA", "SAVEDB"},
+        {"a restart", [](U16, U16, U16) {}, "BATCHA", NULL},
+        {"another batch",
+         [&](U16, U16, U16 c) {
+             T_NAV_NVRAM_vBeginBatch();
+             WAYPOINT w = *T_NAV_pGetWaypoint(c);
+             strcpy(w.sName, "OTHER");
+             T_NAV_vSaveWaypoint(c, &w, FALSE, FALSE);
+             testing::internal::CaptureStdout();
+             EXPECT_TRUE(T_NAV_NVRAM_bEndBatch());
+             EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("power loss"));
+             EXPECT_FALSE(Exists(root + "/navbatch"));
+         },
+         "BATCHA", NULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        const U16 a = AddLinked(Wpt("A", 1, 1));
+        const U16 b = AddLinked(Wpt("B", 2, 2));
+        const U16 c3 = AddLinked(Wpt("C", 3, 3));
+        ASSERT_NE(c3, NAV_ID_NONE);
+        Restart();
+        bool planted = false;
+        s_onStep = [&] {
+            if (planted || !Exists(root + "/navbatch"))
+                return;
+            // The list is in place: the rename over a and the delete of b fail.
+            planted = true;
+            for (U16 s : {a, b}) {
+                unlink(Path("wpts", s).c_str());
+                mkdir(Path("wpts", s).c_str(), 0777);
+            }
+        };
+        T_NAV_NVRAM_vBeginBatch();
+        WAYPOINT w = *T_NAV_pGetWaypoint(a);
+        strcpy(w.sName, "BATCHA");
+        T_NAV_vSaveWaypoint(a, &w, FALSE, FALSE);
+        T_NAV_GROUP_DATA_bRemoveLink(Root(), b);
+        T_NAV_bDeleteWaypoint(b, FALSE);
+        EXPECT_TRUE(T_NAV_NVRAM_bEndBatch()) << "the batch is in force once its list is on flash";
+        s_onStep = nullptr;
+        ASSERT_TRUE(planted);
+        EXPECT_STREQ(T_NAV_pGetWaypoint(a)->sName, "BATCHA");
+        EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
+        for (U16 s : {a, b})
+            ASSERT_EQ(0, rmdir(Path("wpts", s).c_str()));
+
+        ASSERT_NO_FATAL_FAILURE(c.next(a, b, c3));
+        const std::string log = Restarted();
+        EXPECT_EQ(std::string::npos, log.find("power loss")) << log;
+        EXPECT_STREQ(T_NAV_pGetWaypoint(a)->sName, c.nameA);
+        if (c.nameB != NULL)
+            EXPECT_STREQ(T_NAV_pGetWaypoint(b)->sName, c.nameB);
+        else
+            EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_FREE);
+        ExpectNoLeftovers();
+    }
+}
+
+// The PC link's replacement of the whole set, cut off at every step: after
+// the next start the store holds the old set whole or the new set whole.
+TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    Restart();
+    SaveRoot();
+    const Snapshot old = Snap();
+    // The new set: every waypoint and route renamed and moved, the first
+    // track replaced, the second gone, a third added.
+    std::vector<WAYPOINT> slots(NAV_MAX_WAYPOINTS);
+    std::vector<ROUTE> routes(NAV_MAX_ROUTES);
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        slots[s] = *T_NAV_pGetWaypoint(s);
+        if (slots[s].u8Status == WPT_STATUS_STORED || slots[s].u8Status == WPT_STATUS_MOB) {
+            slots[s].sName[0] = 'N';
+            slots[s].pt.x += 10;
+        }
+    }
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+        routes[r] = *T_NAV_pGetRoute(r);
+        if (T_NAV_bRouteUsed(&routes[r]))
+            strcpy(routes[r].sName, "NEWTRIP");
+    }
+    std::vector<std::unique_ptr<TRACK>> tracks;
+    TRACK* set[NAV_MAX_TRACKS] = {};
+    for (U32 k : {0u, 2u}) {
+        tracks.push_back(std::make_unique<TRACK>(*MakeTrack((S32)k * 7000, 40 + k)));
+        tracks.back()->sHeader.u32DateTime = 1600000000 + k;
+        set[k] = tracks.back().get();
+    }
+    auto replace = [&] { return T_NAV_NVRAM_bReplaceAll(slots.data(), routes.data(), set); };
+
+    ASSERT_TRUE(replace());
+    const U32 steps = s_steps;
+    Restart();
+    const Snapshot neu = Snap();
+    ASSERT_FALSE(neu.slots == old.slots || neu.routes == old.routes || neu.tracks == old.tracks);
+    ASSERT_GE(steps, 7u) << "the set written, six renames";
+
+    bool sawOld = false, sawNew = false;
+    for (U32 cut = 1; cut <= steps; cut++) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        PutRootBack();
+        ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { replace(); }));
+        Restart();
+        const Snapshot got = Snap();
+        const bool isOld = got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks;
+        const bool isNew = got.slots == neu.slots && got.routes == neu.routes && got.tracks == neu.tracks;
+        EXPECT_TRUE(isOld || isNew);
+        EXPECT_FALSE(sawNew && isOld) << "once the new set counts it stays";
+        sawOld = sawOld || isOld;
+        sawNew = sawNew || isNew;
+        ExpectNoLeftovers();
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+
+    // A swap that fails after the mark puts the old folders back, and then
+    // the mark goes: the next start keeps the old set too.
+    PutRootBack();
+    const std::string away = root + "-routes";
+    U32 seen = 0;
+    s_onStep = [&] {
+        if (++seen == 4) // the slot folder swapped
+            rename((root + "/routes.new").c_str(), away.c_str());
+    };
+    EXPECT_FALSE(replace());
+    s_onStep = nullptr;
+    std::filesystem::remove_all(away);
+    ExpectNoLeftovers();
+    Restart();
+    const Snapshot got = Snap();
+    EXPECT_TRUE(got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks);
+    ExpectNoLeftovers();
+}
+
+// A card import with tracks, cut off at every step of its writes: after the
+// next start, of either kind, the store holds nothing of the import or all
+// of it.
+TEST_F(FlashCommitTest, CardImportCutAtEveryStepLeavesNothingOrAll)
+{
+    struct Card {
+        std::string devroot = tsupport::MakeTempDir("commitcard");
+        Card() { setenv("TARROW_DEVROOT", devroot.c_str(), 1); }
+        ~Card()
+        {
+            unsetenv("TARROW_DEVROOT");
+            tsupport::RemoveTree(devroot);
+        }
+    } card;
+    mkdir((card.devroot + "/mnt").c_str(), 0777);
+    mkdir((card.devroot + "/mnt/mmc0").c_str(), 0777);
+    T_NAV_DATA_vImportFromMMC(0); // the card the import reads
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    AddLinked(Wpt("MINE", 9, 9));
+    Restart();
+    SaveRoot();
+    s_steps = 0;
+    T_NAV_DATA_vDoImportFromMMC();
+    ASSERT_EQ(2, T_NAV_DATA_sGetImportCounts().nTracks);
+    const U32 steps = s_steps;
+    SaveRoot("-done");
+
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } starts[] = {
+        {"a start", [&] { Restart(); }},
+        {"a start after an upgrade", [&] { RestartAsUpgrade(); }},
+    };
+    for (const auto& st : starts) {
+        SCOPED_TRACE(st.what);
+        UseRoot();
+        st.start();
+        const auto before = Content(true);
+        UseRoot("-done");
+        st.start();
+        const auto after = Content(true);
+        ASSERT_NE(before, after);
+        bool sawNew = false;
+        for (U32 cut = 1; cut <= steps; cut++) {
+            SCOPED_TRACE("cut after step " + std::to_string(cut));
+            PutRootBack();
+            ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [] { T_NAV_DATA_vDoImportFromMMC(); }));
+            st.start();
+            const auto got = Content(true);
+            EXPECT_TRUE(got == before || got == after);
+            EXPECT_FALSE(sawNew && got == before) << "once the import counts it stays";
+            sawNew = sawNew || got == after;
+            ExpectNoLeftovers();
+        }
+        EXPECT_TRUE(sawNew);
+    }
+}
+
+} // namespace

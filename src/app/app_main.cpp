@@ -168,6 +168,8 @@ const MainStep kBeforeMailboxes[] = {
 void InstallCardNavDataHook(void)
 {
     T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC);
+    // A card pulled while its question is up ends the question.
+    T_MMC_vSetNavDataCardGoneHook(T_NAV_DATA_vCardGone);
     // "Export all" from the navigation engine reaches the store through the card task.
     T_MMC_vSetNavDataExportHook(T_NAV_DATA_vExportAllTracksWaypointsRoutes);
     // "Export Selected" in the waypoint manager: the card task writes the

@@ -56,6 +56,7 @@
 namespace {
 
 std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCard{nullptr};
+std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCardGone{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataExport{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataSelectedExport{nullptr};
 std::atomic<T_MMC_WAYPOINT_PLACE_FN> s_pfnWaypointPlace{nullptr};
@@ -1406,6 +1407,11 @@ void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn)
     s_pfnNavDataCard.store(pfn);
 }
 
+void T_MMC_vSetNavDataCardGoneHook(T_MMC_NAV_DATA_FN pfn)
+{
+    s_pfnNavDataCardGone.store(pfn);
+}
+
 void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn)
 {
     s_pfnNavDataExport.store(pfn);
@@ -1630,6 +1636,8 @@ void Remove(U32 slot)
     PublishPresence(slot, FALSE);
     ClearChartPointer(slot);
     T_MMC_vInvalidateThumbNailList();
+    if (T_MMC_NAV_DATA_FN pfn = s_pfnNavDataCardGone.load())
+        pfn((S32)slot);
     log_me("[%d]%s: CSD%d to FALSE", __LINE__, "T_MMC_vHandleTimer", (int)slot);
 }
 
@@ -1800,6 +1808,7 @@ void T_MMC_vMain(void)
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
+L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_GONE_SEAM, "T_MMC_vSetNavDataCardGoneHook", s_pfnNavDataCardGone);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);
 L_SEAM_DEFINE_HOOK(T_MMC_WAYPOINT_PLACE_SEAM, "T_MMC_vSetWaypointPlaceHook", s_pfnWaypointPlace);

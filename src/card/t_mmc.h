@@ -76,6 +76,9 @@ void T_MMC_vDeleteImages(const MSG_DELETE_IMAGE* pMsg);
 // Installed at start-up; NULL for none.
 typedef void (*T_MMC_NAV_DATA_FN)(S32 nDeviceID);
 void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn);
+// Told the slot of a card that has gone, once it is unmounted: the store ends
+// its question about that card. Installed at start-up; NULL for none.
+void T_MMC_vSetNavDataCardGoneHook(T_MMC_NAV_DATA_FN pfn);
 // Runs the store's export of all navigation data to a card when the navigation
 // engine asks for it (CMD_ID_EXPORT_NAV_DATA). Installed at start-up; NULL: the
 // request is logged and dropped.
@@ -195,6 +198,7 @@ void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn);
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_SEAM;
+extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_GONE_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_EXPORT_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM;
 extern const L_SEAM_TABLE T_MMC_WAYPOINT_PLACE_SEAM;

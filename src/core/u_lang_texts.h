@@ -4,6 +4,7 @@
 
 extern const ARRAY_OF_STRING_PTRS to_end;
 extern const ARRAY_OF_STRING_PTRS to_start;
+extern const ARRAY_OF_STRING_PTRS Nav_data_file_cut;
 extern const ARRAY_OF_STRING_PTRS Percent;
 extern const ARRAY_OF_STRING_PTRS Simulation_Playback_Messages;
 extern const ARRAY_OF_STRING_PTRS Wypt_Airport;

@@ -3,6 +3,7 @@
 #include "kernel/l_seam.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <errno.h>
 #include <stdio.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -1754,6 +1756,9 @@ namespace {
 
 const char* const kCardFolder = "TARROW";
 const char* const kStaging = ".new";
+// Held while a card folder's set is replaced, or settled and read; taken
+// before RES_NAV_DATA.
+std::mutex s_cardSetMutex;
 
 void note(const char* text)
 {
@@ -1840,31 +1845,206 @@ std::string makeCardFolder(std::string* pMount)
     return std::string();
 }
 
-// Removes the plain entries of a folder; with bKeepDot those whose name
-// begins with "." stay.
-bool cleanFolder(const std::string& folder, bool bKeepDot)
+// What an entry of the folder dir is, found without following a link.
+U_FILE_KIND kindAt(int dir, const char* name)
 {
-    DIR* d = opendir(folder.c_str());
-    if (d == NULL)
-        return errno == ENOENT;
-    bool ok = true;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 || (bKeepDot && e->d_name[0] == '.'))
-            continue;
-        std::string p = folder + "/" + e->d_name;
-        if (remove(p.c_str()) != 0)
-            ok = false;
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return U_FILE_KIND_NONE;
+    if (S_ISLNK(st.st_mode))
+        return U_FILE_KIND_LINK;
+    if (S_ISDIR(st.st_mode))
+        return U_FILE_KIND_FOLDER;
+    return S_ISREG(st.st_mode) ? U_FILE_KIND_FILE : U_FILE_KIND_OTHER;
+}
+
+// A folder of dir opened where it lies: a link there is refused.
+int openFolderAt(int dir, const char* name)
+{
+    return openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names in the folder dir, listed through it.
+bool listAt(int dir, std::vector<std::string>* pNames)
+{
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : NULL;
+    if (d == NULL) {
+        if (fd >= 0)
+            close(fd);
+        return false;
     }
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            pNames->push_back(e->d_name);
     closedir(d);
+    return true;
+}
+
+// A file of an export set: a plain file named "*.CWR" or "*.CT" in any case,
+// not hidden. Anything else in the card folder is not the export's.
+bool isSetFile(int dir, const std::string& name)
+{
+    return name[0] != '.' &&
+           (U_FILE_bCheckExtension(name.c_str(), "CWR") || U_FILE_bCheckExtension(name.c_str(), "CT")) &&
+           kindAt(dir, name.c_str()) == U_FILE_KIND_FILE;
+}
+
+} // namespace
+
+namespace tnavdata {
+bool (*g_pfnCardStep)(const char* pcOp, const char* pcName) = NULL;
+} // namespace tnavdata
+
+namespace {
+
+bool cardStep(const char* op, const char* name)
+{
+    if (tnavdata::g_pfnCardStep != NULL && !tnavdata::g_pfnCardStep(op, name)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+// One entry moved between folders as an entry (a link moves as the link);
+// never over an entry already there.
+bool moveAt(const char* op, int from, const char* fromName, int to, const char* toName)
+{
+    if (!cardStep(op, fromName) || renameat2(from, fromName, to, toName, RENAME_NOREPLACE) != 0) {
+        log_me("nav export: %s %s failed: %s\n", op, fromName, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Every entry of the folder from moved into the folder to.
+bool moveAll(const char* op, int from, int to)
+{
+    std::vector<std::string> names;
+    bool ok = listAt(from, &names);
+    for (const std::string& n : names)
+        ok = moveAt(op, from, n.c_str(), to, n.c_str()) && ok;
     return ok;
 }
 
+// The folder name of dir and everything in it removed, entry by entry: a
+// link goes as an entry, never what it names. A folder that is not there
+// is gone already.
+bool removeFolderAt(int dir, const char* name, int depth = 0)
+{
+    const int fd = openFolderAt(dir, name);
+    if (fd < 0)
+        return errno == ENOENT;
+    std::vector<std::string> names;
+    bool ok = listAt(fd, &names);
+    for (const std::string& n : names) {
+        if (kindAt(fd, n.c_str()) == U_FILE_KIND_FOLDER)
+            ok = depth < 8 && removeFolderAt(fd, n.c_str(), depth + 1) && ok;
+        else
+            ok = cardStep("remove", n.c_str()) && unlinkat(fd, n.c_str(), 0) == 0 && ok;
+    }
+    close(fd);
+    return ok && cardStep("remove", name) && unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
+// An export is staged in ".new"; the previous set is moved aside into
+// ".old"; ".new" renamed ".ready" is the point from which the new set goes
+// in; ".old" goes, then ".ready". A power loss or a pulled card at any step
+// leaves these folders to say how far it went: the next export or import
+// brings the new set in from ".ready", else the previous one back from
+// ".old". Whatever else the card folder holds is never touched.
+const char* const kAside = ".old";
+const char* const kReady = ".ready";
+
+// Settles an export the card folder holds unfinished (bStaging: the staged
+// set goes too). FALSE when one of those names is no folder (a link the
+// card holds is never followed) or a step fails: the card folder is then
+// not to be used.
+bool settleExport(int dir, bool bStaging)
+{
+    const U_FILE_KIND ready = kindAt(dir, kReady), aside = kindAt(dir, kAside), staging = kindAt(dir, kStaging);
+    const std::pair<const char*, U_FILE_KIND> kinds[] = {{kReady, ready}, {kAside, aside}, {kStaging, staging}};
+    for (const auto& [name, kind] : kinds) {
+        if (kind != U_FILE_KIND_NONE && kind != U_FILE_KIND_FOLDER && (bStaging || name != kStaging)) {
+            log_me("nav export: %s in the card folder is no folder of the export, not used\n", name);
+            return false;
+        }
+    }
+    bool ok = true;
+    if (ready == U_FILE_KIND_FOLDER) {
+        const int from = openFolderAt(dir, kReady);
+        ok = from >= 0 && moveAll("in", from, dir);
+        if (from >= 0)
+            close(from);
+        ok = ok && removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady);
+        log_me("nav export: an unfinished export was %s\n", ok ? "completed" : "found and could not be completed");
+    } else if (aside == U_FILE_KIND_FOLDER) {
+        const int from = openFolderAt(dir, kAside);
+        ok = from >= 0 && moveAll("back", from, dir);
+        if (from >= 0)
+            close(from);
+        ok = ok && removeFolderAt(dir, kAside);
+        log_me("nav export: an unfinished export was %s\n", ok ? "undone" : "found and could not be undone");
+    }
+    if (ok && bStaging)
+        ok = removeFolderAt(dir, kStaging);
+    return ok;
+}
+
+// The staged set (names, data file first) in place of the previous one in
+// the card folder dir. FALSE with the previous set put back, as far as the
+// card lets it.
+bool swapInSet(int dir, const std::vector<std::string>& names)
+{
+    std::vector<std::string> old;
+    bool ok = listAt(dir, &old) && cardStep("make", kAside) && mkdirat(dir, kAside, 0777) == 0;
+    const int aside = ok ? openFolderAt(dir, kAside) : -1;
+    ok = ok && aside >= 0;
+    for (const std::string& n : old)
+        if (ok && isSetFile(dir, n))
+            ok = moveAt("aside", dir, n.c_str(), aside, n.c_str());
+    ok = ok && fsync(aside) == 0 && fsync(dir) == 0 && moveAt("commit", dir, kStaging, dir, kReady) && fsync(dir) == 0;
+    const int ready = ok ? openFolderAt(dir, kReady) : -1;
+    ok = ok && ready >= 0;
+    // The data file goes last, so a set cut short never has records whose
+    // tracks did not come.
+    std::vector<std::string> placed;
+    for (size_t k = 1; ok && k <= names.size(); k++) {
+        const std::string& n = names[k % names.size()];
+        ok = moveAt("in", ready, n.c_str(), dir, n.c_str());
+        if (ok)
+            placed.push_back(n);
+    }
+    ok = ok && fsync(dir) == 0;
+    if (!ok && ready >= 0) {
+        // Uncommitted again only once the new files are back in ".ready".
+        bool back = true;
+        for (const std::string& n : placed)
+            back = back && moveAt("back", dir, n.c_str(), ready, n.c_str());
+        if (back && fsync(ready) == 0 && moveAt("back", dir, kReady, dir, kStaging))
+            fsync(dir);
+    }
+    if (ready >= 0)
+        close(ready);
+    if (aside >= 0)
+        close(aside);
+    if (ok && !(removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady)))
+        log_me("nav export: the previous set could not all be removed; the next export does it\n");
+    return ok;
+}
+
+// A new file of the staging folder dir.
 struct CardFile {
     FILE* f = NULL;
     bool ok = false;
-    CardFile(const std::string& mount, const std::string& path)
-        : f(U_FILE_pfCreateBelow(mount.c_str(), path.c_str(), 0666)), ok(f != NULL)
+    CardFile(int dir, const char* name)
     {
+        const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        f = fd >= 0 ? fdopen(fd, "wb") : NULL;
+        if (f == NULL && fd >= 0)
+            ::close(fd);
+        ok = f != NULL;
     }
     void write(const U8* p, size_t n)
     {
@@ -1892,9 +2072,9 @@ struct CardFile {
 
 // The slots and routes of the store, or of an export image when pImage is
 // given.
-bool writeDataFile(const std::string& mount, const std::string& path, const NAV_DATA_SPACE* pImage)
+bool writeDataFile(int dir, const char* name, const NAV_DATA_SPACE* pImage)
 {
-    CardFile cf(mount, path);
+    CardFile cf(dir, name);
     if (!cf.ok || !T_NAV_DATA_bFillBufferInitAt(FBS_WAYPOINTS))
         return false;
     U8 block[NAV_STREAM_BLOCK];
@@ -1912,14 +2092,14 @@ bool writeDataFile(const std::string& mount, const std::string& path, const NAV_
     return cf.close();
 }
 
-bool writeTrackFile(const std::string& mount, const std::string& path, U32 index, U8* rec)
+bool writeTrackFile(int dir, const char* name, U32 index, U8* rec)
 {
     BOOLEAN loaded = FALSE;
     putRecord(rec, NAV_REC_TRACK, 0, index, T_NAV_NVRAM_pLoadTrackChecked(index, &loaded), sizeof(TRACK));
     T_NAV_NVRAM_vReleaseTrack();
     if (!loaded)
         return false;
-    CardFile cf(mount, path);
+    CardFile cf(dir, name);
     cf.write(rec, NAV_REC_TRACK_BYTES);
     return cf.close();
 }
@@ -2130,14 +2310,15 @@ private:
     }
 };
 
-// The full export (no image) or the selected one: the new files are written
-// aside and replace the old ones only when complete.
+// The full export (no image) or the selected one: the new set is written
+// aside and replaces the previous one only when complete.
 BOOLEAN exportToCard(bool bSelected)
 {
     std::string mount;
     std::string folder = makeCardFolder(&mount);
     bool ok = !folder.empty();
     if (ok) {
+        std::lock_guard<std::mutex> sets(s_cardSetMutex);
         showWaitLayer(T_NAV_DATA_vDrawSavingMessage);
         L_MUTEX_LockWait(RES_NAV_DATA);
         NAV_DATA_SPACE* img = NULL;
@@ -2150,37 +2331,42 @@ BOOLEAN exportToCard(bool bSelected)
                     s_select.pfnReturnToBrowseState();
             }
         }
-        std::string staging = folder + "/" + kStaging;
-        cleanFolder(staging, false);
-        ok = ok && (mkdir(staging.c_str(), 0777) == 0 || errno == EEXIST) && cleanFolder(staging, false);
-        std::vector<std::string> names;
-        if (ok) {
-            names.push_back("DATA.CWR");
-            ok = writeDataFile(mount, staging + "/DATA.CWR", img);
+        {
+            // Every step is taken in the card folder as opened here, never
+            // through a link the card holds.
+            const int dir = ok ? U_FILE_nOpenBelow(mount.c_str(), folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+            const bool settled = dir >= 0 && settleExport(dir, true);
+            ok = ok && settled && cardStep("make", kStaging) && mkdirat(dir, kStaging, 0777) == 0;
+            const int staging = ok ? openFolderAt(dir, kStaging) : -1;
+            ok = ok && staging >= 0;
+            std::vector<std::string> names;
+            if (ok) {
+                names.push_back("DATA.CWR");
+                ok = writeDataFile(staging, "DATA.CWR", img);
+            }
+            U8* rec = ok ? static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES)) : NULL;
+            ok = ok && rec != NULL;
+            for (U32 i = 0; ok && i < NAV_MAX_TRACKS; i++) {
+                const TRACK_HEADER* h = img != NULL ? T_NAV_pGetTrackHeaderEX(img, i) : T_NAV_pGetTrackHeader(i);
+                if (h == NULL || h->u16Count == 0)
+                    continue;
+                sched_yield();
+                char name[16];
+                snprintf(name, sizeof name, "%03u.CT", (unsigned)i);
+                names.push_back(name);
+                ok = writeTrackFile(staging, name, i, rec);
+            }
+            free(rec);
+            ok = ok && fsync(staging) == 0;
+            if (staging >= 0)
+                close(staging);
+            ok = ok && swapInSet(dir, names);
+            // A failed export leaves the previous set and nothing of its own.
+            if (!ok && settled)
+                settleExport(dir, true);
+            if (dir >= 0)
+                close(dir);
         }
-        U8* rec = ok ? static_cast<U8*>(malloc(NAV_REC_TRACK_BYTES)) : NULL;
-        ok = ok && rec != NULL;
-        for (U32 i = 0; ok && i < NAV_MAX_TRACKS; i++) {
-            const TRACK_HEADER* h = img != NULL ? T_NAV_pGetTrackHeaderEX(img, i) : T_NAV_pGetTrackHeader(i);
-            if (h == NULL || h->u16Count == 0)
-                continue;
-            sched_yield();
-            char name[16];
-            snprintf(name, sizeof name, "%03u.CT", (unsigned)i);
-            names.push_back(name);
-            ok = writeTrackFile(mount, staging + "/" + name, i, rec);
-        }
-        free(rec);
-        // Only a complete set replaces the previous export; the data file
-        // goes last so a cut here never leaves new records without tracks.
-        if (ok)
-            ok = cleanFolder(folder, true);
-        for (size_t k = 1; ok && k <= names.size(); k++) {
-            const std::string& n = names[k % names.size()];
-            ok = rename((staging + "/" + n).c_str(), (folder + "/" + n).c_str()) == 0;
-        }
-        cleanFolder(staging, false);
-        rmdir(staging.c_str());
         if (bSelected)
             T_NAV_vFreeNavDataBuffer();
         hideWaitLayer();
@@ -2241,7 +2427,8 @@ BOOLEAN T_NAV_DATA_vCopySelectedGroupBufferSegment(NAV_DATA_SPACE* pData, U16 Fr
 
 namespace {
 
-S32 s_s32DeviceID = 0;
+// Set by the card task's offer and by the answer in the message-box task.
+std::atomic<S32> s_s32DeviceID{0};
 NAV_IMPORT_COUNTS s_Counts{};
 // Read by the waypoint manager's and the navigation task's threads.
 std::atomic<GROUP_MMC_DISPLAY_STRING> s_eMMCLoadingString{MMC_STRING_INITIAL};
@@ -2272,21 +2459,33 @@ TRACK* s_apImportTrack[NAV_MAX_TRACKS];
 
 constexpr U32 kMaxDataFile = 1u << 20;
 
+// Card files the import met cut short (or broken off by a record that does
+// not frame), with the whole records read from each.
+struct CutFile {
+    std::string name;
+    U32 records;
+};
+std::vector<CutFile> s_cutFiles;
+
 // A card file read by fn where it lies on the card (never through a link)
 // and no larger than limit; false when it cannot be opened or read to its
-// end (a card pulled meanwhile).
+// end (a card pulled meanwhile). fn gives the bytes its whole records took
+// and their number: a file with more is noted as cut.
 template <class FN>
-bool readCardFile(const std::string& mount, const std::string& path, U32 limit, FN fn)
+bool readCardFile(const std::string& mount, const std::string& folder, const std::string& name, U32 limit, FN fn)
 {
-    FILE* f = U_FILE_pfOpenBelow(mount.c_str(), path.c_str());
+    FILE* f = U_FILE_pfOpenBelow(mount.c_str(), (folder + "/" + name).c_str());
     if (f == NULL)
         return false;
     struct stat st;
     bool ok = fstat(fileno(f), &st) == 0 && st.st_size >= 0 && (U64)st.st_size <= limit;
     if (ok) {
-        fn(f);
+        U32 records = 0;
+        const long whole = fn(f, &records);
         // The end met before the size it had: the file went while read.
         ok = !ferror(f) && !(feof(f) && ftell(f) < (long)st.st_size);
+        if (ok && whole < (long)st.st_size)
+            s_cutFiles.push_back({name, records});
     }
     fclose(f);
     return ok;
@@ -2300,33 +2499,40 @@ void freeImportTracks()
     }
 }
 
-// A "CT" file: one track record that fills it.
-void readTrackFile(FILE* f, NAV_DATA_SPACE* img)
+// A "CT" file: one track record that fills it. The bytes of the file when
+// it holds that whole record, else 0.
+long readTrackFile(FILE* f, NAV_DATA_SPACE* img, U32* pRecords)
 {
     NAV_DATA_STRUCTURE_HEADER* h = T_NAV_DATA_pheaderReadHeader(f);
     void* body = h != NULL ? T_NAV_DATA_pvReadItem(f, h) : NULL;
     TRACK* t = h != NULL && h->u8Type == NAV_REC_TRACK ? static_cast<TRACK*>(body) : NULL;
     const U32 i = t != NULL ? h->u16Index : NAV_MAX_TRACKS;
+    const bool whole = t != NULL && fgetc(f) == EOF;
     // One track per index: a second file naming the same index is ignored.
-    if (t != NULL && fgetc(f) == EOF && i < NAV_MAX_TRACKS && s_apImportTrack[i] == NULL &&
-        t->sHeader.u16Count != 0) {
+    if (whole && i < NAV_MAX_TRACKS && s_apImportTrack[i] == NULL && t->sHeader.u16Count != 0) {
         img->pTrackHeader[i] = t->sHeader;
         s_apImportTrack[i] = t;
         body = NULL;
     }
     free(body);
     free(h);
+    *pRecords = whole ? 1 : 0;
+    return whole ? ftell(f) : 0;
 }
 
-// A "CWR" file: slot and route records, read until one does not frame.
-void readDataFile(FILE* f, NAV_DATA_SPACE* img, std::vector<bool>& have)
+// A "CWR" file: slot and route records, read until one does not frame. The
+// bytes its whole records took.
+long readDataFile(FILE* f, NAV_DATA_SPACE* img, std::vector<bool>& have, U32* pRecords)
 {
+    long whole = 0;
     while (NAV_DATA_STRUCTURE_HEADER* h = T_NAV_DATA_pheaderReadHeader(f)) {
         void* body = T_NAV_DATA_pvReadItem(f, h);
         if (body == NULL) {
             free(h);
-            return;
+            break;
         }
+        whole = ftell(f);
+        (*pRecords)++;
         const U32 i = h->u16Index;
         if (h->u8Type == NAV_REC_SLOT) {
             const WAYPOINT* w = static_cast<const WAYPOINT*>(body);
@@ -2359,6 +2565,7 @@ void readDataFile(FILE* f, NAV_DATA_SPACE* img, std::vector<bool>& have)
         free(body);
         free(h);
     }
+    return whole;
 }
 
 enum class Merge { Ok, Full };
@@ -2648,6 +2855,61 @@ void showImportCounts()
                                  s_Counts.bOutOfMemory);
 }
 
+// A note for each card file met cut short, naming it and how many of its
+// records were read. A card of many such files has the first few named: the
+// banner is not held for the rest.
+void showCutFiles()
+{
+    constexpr size_t kNamed = 4;
+    for (size_t k = 0; k < s_cutFiles.size() && k < kNamed; k++) {
+        // The name as the note's faces have it: printable, and as long as a
+        // wide template's value may be.
+        char name[WSTRING_MAX_NARROW_ARG_CHARS + 1];
+        size_t n = 0;
+        for (char ch : s_cutFiles[k].name)
+            if (n + 1 < sizeof name)
+                name[n++] = ch >= 0x20 && ch < 0x7F ? ch : '?';
+        name[n] = 0;
+        char count[12];
+        snprintf(count, sizeof count, "%u", (unsigned)s_cutFiles[k].records);
+        char* args[2] = {name, count};
+        char out[256];
+        const char* tmpl = text(Nav_data_file_cut);
+        if (U_WSTRING_bIsUnicodeLanguage()) {
+            U_WSTRING_vReplaceCrossHatchWithNString(tmpl, out, args, 2, FALSE, FALSE, sizeof out);
+        } else {
+            size_t at = 0, arg = 0;
+            for (const char* p = tmpl; *p != 0 && at + 1 < sizeof out; p++) {
+                if (*p == '#' && arg < 2)
+                    at += (size_t)snprintf(out + at, sizeof out - at, "%s", args[arg++]);
+                else
+                    out[at++] = *p;
+                at = std::min(at, sizeof out - 1);
+            }
+            out[at] = 0;
+        }
+        note(out);
+    }
+}
+
+} // namespace
+
+namespace {
+// Yes to the question about a slot's card: the import from that slot.
+void importFromSlot0(void)
+{
+    s_s32DeviceID = 0;
+    T_NAV_DATA_vDoImportFromMMC();
+}
+void importFromSlot1(void)
+{
+    s_s32DeviceID = 1;
+    T_NAV_DATA_vDoImportFromMMC();
+}
+MESSAGEBOX_ACTION importFrom(S32 nDeviceID)
+{
+    return nDeviceID == 0 ? importFromSlot0 : nDeviceID == 1 ? importFromSlot1 : NULL;
+}
 } // namespace
 
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
@@ -2658,7 +2920,17 @@ void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
         return;
     s_s32DeviceID = nDeviceID;
     // No does nothing; Yes runs the import in the message-box task.
-    T_MESSAGEBOX_vSetupConfMessageWithTitle(text(Load_data_confirm), NULL, T_NAV_DATA_vDoImportFromMMC, TRUE, 0);
+    const MESSAGEBOX_ACTION yes = importFrom(nDeviceID);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle(text(Load_data_confirm), NULL,
+                                            yes != NULL ? yes : T_NAV_DATA_vDoImportFromMMC, TRUE, 0);
+}
+
+void T_NAV_DATA_vCardGone(S32 nDeviceID)
+{
+    // Left up, the question would hold every key until answered, and Yes
+    // would read whatever card comes next.
+    if (const MESSAGEBOX_ACTION yes = importFrom(nDeviceID))
+        T_MESSAGEBOX_vRemoveAllAnswering(yes);
 }
 
 BOOLEAN T_NAV_DATA_vGetMMCLoading(void) { return s_eMMCLoadingString != MMC_STRING_INITIAL ? TRUE : FALSE; }
@@ -2714,6 +2986,7 @@ NAV_IMPORT_COUNTS T_NAV_DATA_sGetImportCounts(void) { return s_Counts; }
 void T_NAV_DATA_vDoImportFromMMC(void)
 {
     s_Counts = NAV_IMPORT_COUNTS{};
+    s_cutFiles.clear();
     holdKeys();
     s_eMMCLoadingString = MMC_STRING_ONE_DOT;
     bool haveData = false;
@@ -2727,32 +3000,42 @@ void T_NAV_DATA_vDoImportFromMMC(void)
         if (dev)
             H_MEMORY_vFree(dev);
         std::vector<bool> have(NAV_MAX_WAYPOINTS, false);
-        DIR* d = folder.empty() ? NULL : opendir(folder.c_str());
-        if (d != NULL) {
+        std::unique_lock<std::mutex> sets(s_cardSetMutex);
+        // The card folder where it lies, listed through what was opened: a
+        // link there is refused, and so is an export the card holds
+        // unfinished that cannot be settled first.
+        const int dir = folder.empty() ? -1 : U_FILE_nOpenBelow(mount.c_str(), folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir < 0 && !folder.empty() && errno != ENOENT && errno != ENOTDIR)
+            s_Counts.bReadFailed = TRUE;
+        std::vector<std::string> names;
+        if (dir >= 0 && !(settleExport(dir, false) && listAt(dir, &names)))
+            s_Counts.bReadFailed = TRUE;
+        if (dir >= 0)
+            close(dir);
+        if (!s_Counts.bReadFailed) {
             std::vector<std::string> tracks, data;
-            while (struct dirent* e = readdir(d)) {
-                if (e->d_name[0] == '.')
+            for (const std::string& n : names) {
+                if (n[0] == '.')
                     continue;
-                if (U_FILE_bCheckExtension(e->d_name, "CT"))
-                    tracks.push_back(e->d_name);
-                else if (U_FILE_bCheckExtension(e->d_name, "CWR"))
-                    data.push_back(e->d_name);
+                if (U_FILE_bCheckExtension(n.c_str(), "CT"))
+                    tracks.push_back(n);
+                else if (U_FILE_bCheckExtension(n.c_str(), "CWR"))
+                    data.push_back(n);
             }
-            closedir(d);
             if (!tracks.empty() || !data.empty())
                 showWaitLayer(T_NAV_DATA_vDrawLoadingMessage);
             // Everything is read before anything is merged: a card pulled
             // half-way leaves the store as it was.
             for (const std::string& n : tracks) {
-                if (!readCardFile(mount, folder + "/" + n, NAV_REC_TRACK_BYTES,
-                                  [&](FILE* f) { readTrackFile(f, img); })) {
+                if (!readCardFile(mount, folder, n, NAV_REC_TRACK_BYTES,
+                                  [&](FILE* f, U32* pRecords) { return readTrackFile(f, img, pRecords); })) {
                     s_Counts.bReadFailed = TRUE;
                     break;
                 }
             }
             for (size_t k = 0; !s_Counts.bReadFailed && k < data.size(); k++) {
-                if (!readCardFile(mount, folder + "/" + data[k], kMaxDataFile,
-                                  [&](FILE* f) { readDataFile(f, img, have); })) {
+                if (!readCardFile(mount, folder, data[k], kMaxDataFile,
+                                  [&](FILE* f, U32* pRecords) { return readDataFile(f, img, have, pRecords); })) {
                     s_Counts.bReadFailed = TRUE;
                     break;
                 }
@@ -2766,6 +3049,7 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             if (!tracks.empty() || !data.empty())
                 hideWaitLayer();
         }
+        sets.unlock();
         if (haveData && !s_Counts.bReadFailed)
             mergeImage();
     }
@@ -2774,10 +3058,13 @@ void T_NAV_DATA_vDoImportFromMMC(void)
     // Still marked as loading: a manager with the focus on a bar keeps no highlight.
     if (const auto refresh = T_NAV_pGetServices()->pfnRefreshDirectory)
         refresh();
-    if (s_Counts.bReadFailed)
+    if (s_Counts.bReadFailed) {
         note(text(Nav_data_unreadable));
-    else
+    } else {
         showImportCounts();
+        if (!s_Counts.bSaveFailed)
+            showCutFiles();
+    }
     T_NAV_DATA_vStopDisplayMMCLoading();
 }
 

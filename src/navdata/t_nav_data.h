@@ -303,8 +303,12 @@ typedef struct tag_NAV_IMPORT_COUNTS {
 } NAV_IMPORT_COUNTS;
 
 // A card with navigation data came in: unless "CBMI" is set, remembers its
-// slot and asks "Upload Nav Data from SD card?"; Yes runs the import.
+// slot and asks "Upload Nav Data from SD card?"; Yes runs the import from
+// that slot.
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
+// The card of a slot has gone: a question about it, shown or waiting, ends
+// unanswered.
+void T_NAV_DATA_vCardGone(S32 nDeviceID);
 // Reads the card into the importing image and merges it below the root;
 // the navigation task's keys are held meanwhile.
 void T_NAV_DATA_vDoImportFromMMC(void);

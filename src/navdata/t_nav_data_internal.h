@@ -9,4 +9,11 @@ namespace tnavdata {
 // that fails.
 extern void* (*g_pfnStreamAlloc)(size_t nBytes);
 
+// Asked before each change a card export makes in the card folder, or an
+// import makes settling an unfinished export there: pcOp is "make" (a
+// folder), "aside", "commit", "in", "back" (a move) or "remove", pcName the
+// entry. FALSE fails that change as a card would; NULL: every change is
+// made. A test puts in one that fails or stops the process.
+extern bool (*g_pfnCardStep)(const char* pcOp, const char* pcName);
+
 } // namespace tnavdata

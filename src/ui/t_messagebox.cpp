@@ -813,6 +813,28 @@ void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement)
     KeysFollowQueues();
 }
 
+void T_MESSAGEBOX_vRemoveAllAnswering(MESSAGEBOX_ACTION pYes)
+{
+    bool removed = false;
+    {
+        QueueLock lock;
+        for (MESSAGEBOX_CONF_NODE** pp = &s_boxes.pConf; pYes != nullptr && *pp != nullptr;) {
+            if ((*pp)->pYes == pYes) {
+                MESSAGEBOX_CONF_NODE* n = *pp;
+                *pp = n->pNext;
+                FreeConf(n);
+                removed = true;
+            } else {
+                pp = &(*pp)->pNext;
+            }
+        }
+        if (removed)
+            KeysFollowQueues();
+    }
+    if (removed)
+        L_SEMA_Signal(SEMA_VIEW_UPDATE);
+}
+
 void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement)
 {
     QueueLock lock;

@@ -157,6 +157,9 @@ void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE 
 // Removals; compare texts in the current language's encoding.
 void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement);
 void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement);
+// The confirmation boxes whose Yes runs pYes, shown or queued, go unanswered
+// (a question whose subject has gone); the keys follow what is left.
+void T_MESSAGEBOX_vRemoveAllAnswering(MESSAGEBOX_ACTION pYes);
 void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon);
 void T_MESSAGEBOX_vRemoveBaseMapUpdate(void);
 // The reader of the built-in map copy's progress (0 to 100) that the update

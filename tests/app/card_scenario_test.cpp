@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/p_ids.h"
 #include "run_tarrow.h"
 #include "support/t_support.h"
 #include "support/t_tree_watch.h"
@@ -131,6 +132,47 @@ TEST_F(CardScenario, CardsComeAndGoAndMarkHeldSavesACapture)
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);
     EXPECT_EQ(2, r.status);
+    unit.CloseKeypad();
+}
+
+// The import question of a card pulled before it is answered ends with the
+// card: a key reaches the unit again rather than the question.
+TEST_F(CardScenario, PulledCardEndsItsImportQuestion)
+{
+    ASSERT_EQ(0, mkdir((card + "/TARROW").c_str(), 0755));
+    std::ofstream(card + "/TARROW/DATA.CWR") << "x";
+
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    apptest::Unit unit(root);
+    ASSERT_TRUE(unit.OpenKeypad());
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    // MENU pressed: the mailbox the keyboard task gives it to, as it logs.
+    auto menuGoesTo = [&] {
+        const size_t mark = run.Output().size();
+        unit.Press(DKEY_MENU);
+        const std::string line = "key MENU down, mailbox ";
+        if (!run.WaitForOutputAfter(mark, line, 10000))
+            return -1;
+        return atoi(run.Output().c_str() + run.Output().find(line, mark) + line.size());
+    };
+    apptest::CardIn(dev);
+    ASSERT_TRUE(run.WaitForOutput("holds navigation data; import offered", 20000));
+    // A key to the question changes nothing: MENU is no answer.
+    ASSERT_TRUE(Poll([&] { return menuGoesTo() == (int)M_MESSAGEBOX; }, 20000)) << "the question never took the keys";
+
+    const size_t from = run.Output().size();
+    apptest::CardOut(dev, tsupport::RemoveTree);
+    ASSERT_TRUE(run.WaitForOutputAfter(from, "CSD0 to FALSE", 20000));
+    int to = -1;
+    EXPECT_TRUE(Poll(
+        [&] {
+            to = menuGoesTo();
+            return to >= 0 && to != (int)M_MESSAGEBOX;
+        },
+        20000))
+        << "the question still holds the keys";
+    run.Signal(SIGTERM);
+    EXPECT_EQ(2, run.Wait(10000).status);
     unit.CloseKeypad();
 }
 

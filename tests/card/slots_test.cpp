@@ -63,6 +63,7 @@ protected:
         DD_SD_vUmount(1);
         P_MOUNT_vHostSetWriteProtected(FALSE);
         T_MMC_vSetNavDataCardHook(nullptr);
+        T_MMC_vSetNavDataCardGoneHook(nullptr);
         H_DATABASE_vDeleteEntry(FCID_TVUE);
         while (MsgHeader* h = L_MBOX_Receive(M_VIEW))
             H_MEMORY_vFree(h);
@@ -271,6 +272,25 @@ TEST_F(CardSlotCheck, ImportOfferedOnlyToLaterCardsWhileNotNavigating)
         Pull();
         T_MMC_vHandleTimer();
     }
+}
+
+std::vector<std::pair<S32, bool>> s_gone; // slot, and whether it was unmounted then
+void Gone(S32 slot) { s_gone.push_back({slot, DD_SD_psGetStatus((U32)slot)->eCardPresent == NO_CARD_PRESENT}); }
+
+// A pulled card is told to the store once, after its unmount, so that a
+// question about it ends; a card that stays is not.
+TEST_F(CardSlotCheck, PulledCardIsToldGoneOnceUnmounted)
+{
+    T_MMC_vSetNavDataCardGoneHook(Gone);
+    s_gone.clear();
+    Insert();
+    T_MMC_vHandleTimer();
+    T_MMC_vHandleTimer();
+    EXPECT_TRUE(s_gone.empty());
+    Pull();
+    T_MMC_vHandleTimer();
+    T_MMC_vHandleTimer();
+    EXPECT_EQ((std::vector<std::pair<S32, bool>>{{0, true}}), s_gone);
 }
 
 // The card trees of tools/cardkinds.py as a later card meets the mount

@@ -1,9 +1,12 @@
 // Card export and import of the navigation store, and the record stream.
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -14,6 +17,7 @@
 #include "navstore_set.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_tree_watch.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
@@ -21,10 +25,12 @@
 namespace {
 
 std::string s_note;
+std::vector<std::string> s_notes; // every note, in order
 std::string s_wideNote; // the note as wide text, up to its 16-bit zero
 void Note(const char* t)
 {
     s_note = t;
+    s_notes.push_back(t);
     s_wideNote.clear();
     for (size_t i = 0; U_WSTRING_bIsUnicodeLanguage() && i + 1 < 256 && (t[i] != 0 || t[i + 1] != 0); i += 2)
         s_wideNote += std::string(t + i, 2);
@@ -46,9 +52,11 @@ protected:
         mkdir(card.c_str(), 0777);
         T_NAV_DATA_vImportFromMMC(0);
         s_note.clear();
+        s_notes.clear();
     }
     void TearDown() override
     {
+        tnavdata::g_pfnCardStep = NULL;
         unsetenv("TARROW_DEVROOT");
         tsupport::RemoveTree(devroot);
         NavSetTest::TearDown();
@@ -187,6 +195,223 @@ TEST_F(ExchangeTest, FailedExportReportsFailureAndKeepsThePreviousExport)
     tsupport::RemoveTree(card);
     EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
     EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+}
+
+namespace {
+
+// What a folder holds below it, entry by entry and never through a link: a
+// file by its size and a hash of its bytes, a folder as "/", a link as
+// "-> " and what it names.
+std::map<std::string, std::string> Entries(const std::string& dir)
+{
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string rel = std::filesystem::relative(it->path(), dir).string();
+        if (it->is_symlink()) {
+            out[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            out[rel] = "/";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            out[rel] = std::to_string(b.size()) + " " + std::to_string(std::hash<std::string>()(b));
+        }
+    }
+    return out;
+}
+
+std::string g_failOp, g_failName;
+bool FailOne(const char* op, const char* name) { return !(g_failOp == op && g_failName == name); }
+
+} // namespace
+
+// The export replaces the set it wrote before, and only once the new set is
+// complete: whatever step fails, the previous set stays as it was, the
+// failure is told, and nothing else the card folder holds is touched.
+TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    // Beside the set: a folder with a file, a file of another kind, a hidden
+    // file, and a track file no longer in the store (of the set by its name).
+    mkdir((Folder() + "/KEEP").c_str(), 0777);
+    Write(Folder() + "/KEEP/NOTES.TXT", {1, 2});
+    Write(Folder() + "/README.TXT", {3});
+    Write(Folder() + "/.hidden", {4});
+    Write(Folder() + "/OLD.CT", {5});
+    const std::string outside = devroot + "/outside";
+    mkdir(outside.c_str(), 0777);
+    Write(outside + "/002.CT", {6});
+    // The next set has a new track file and another data file.
+    AddLinked(Wpt("LATER", 5, 5));
+    ASSERT_EQ(2, T_NAV_nAddTrack(MakeTrack(5000, 7), 1300000900, "COVE", FALSE));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(2)));
+
+    struct Case {
+        const char* what;
+        std::function<void()> put, take; // something in the way, and away again
+        const char* op;                  // the step that fails, if any
+        const char* name;
+    } cases[] = {
+        {"a file of the previous set that cannot be moved aside", [] {}, [] {}, "aside", "DATA.CWR"},
+        {"a track of the previous set that cannot be moved aside", [] {}, [] {}, "aside", "001.CT"},
+        {"the previous set not put aside as a whole", [] {}, [] {}, "commit", ".new"},
+        {"a new track file that cannot be moved in", [] {}, [] {}, "in", "002.CT"},
+        {"the data file, last in, that cannot be moved in", [] {}, [] {}, "in", "DATA.CWR"},
+        {"a folder where a new file goes",
+         [&] {
+             mkdir((Folder() + "/002.CT").c_str(), 0777);
+             Write(Folder() + "/002.CT/X", {7});
+         },
+         [&] { tsupport::RemoveTree(Folder() + "/002.CT"); }, "", ""},
+        {"a link where a new file goes",
+         [&] { ASSERT_EQ(0, symlink((outside + "/002.CT").c_str(), (Folder() + "/002.CT").c_str())); },
+         [&] { unlink((Folder() + "/002.CT").c_str()); }, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.put();
+        const auto before = Entries(Folder());
+        g_failOp = c.op;
+        g_failName = c.name;
+        tnavdata::g_pfnCardStep = FailOne;
+        s_note.clear();
+        EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        tnavdata::g_pfnCardStep = NULL;
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        EXPECT_EQ(before, Entries(Folder()));
+        EXPECT_EQ((std::vector<U8>{6}), Read(outside + "/002.CT"));
+        c.take();
+    }
+
+    const auto before = Entries(Folder());
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
+    auto after = Entries(Folder());
+    for (const char* kept : {"KEEP", "KEEP/NOTES.TXT", "README.TXT", ".hidden"})
+        EXPECT_EQ(before.at(kept), after[kept]) << kept;
+    EXPECT_EQ(0u, after.count("OLD.CT"));
+    for (const char* set : {"DATA.CWR", "000.CT", "001.CT", "002.CT"})
+        EXPECT_EQ(1u, after.count(set)) << set;
+    EXPECT_NE(before.at("DATA.CWR"), after["DATA.CWR"]);
+    EXPECT_EQ(8u, after.size()) << "nothing of the export's own is left";
+    const auto content = Content();
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_TRUE(content == Content());
+}
+
+// Links the card holds where the export keeps its own folders are refused:
+// nothing they name is listed, emptied or written, the unit's own waypoint
+// files included, and the previous set stays.
+TEST_F(ExchangeTest, ExportRefusesLinksAtItsOwnFolders)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    AddLinked(Wpt("LATER", 5, 5));
+    const auto content = Content();
+    const std::string outside = devroot + "/outside";
+    mkdir(outside.c_str(), 0777);
+    Write(outside + "/DATA.CWR", {1});
+    Write(outside + "/000.CT", {2});
+    const std::string waypoints = root + "/wpts";
+    struct Case {
+        const char* name;
+        std::string target;
+    } cases[] = {{".new", waypoints}, {".new", outside}, {".old", outside}, {".ready", outside}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " -> " + c.target);
+        const auto card = Entries(Folder()), there = Entries(c.target);
+        ASSERT_FALSE(there.empty());
+        const std::string link = Folder() + "/" + c.name;
+        ASSERT_EQ(0, symlink(c.target.c_str(), link.c_str()));
+        tsupport::TreeWatch watch(c.target);
+        ASSERT_TRUE(watch.Valid());
+        EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        EXPECT_EQ(std::vector<std::string>{}, watch.Opened());
+        EXPECT_EQ(there, Entries(c.target));
+        unlink(link.c_str());
+        EXPECT_EQ(card, Entries(Folder()));
+    }
+    Restart();
+    EXPECT_TRUE(content == Content());
+}
+
+namespace {
+// Counts the card steps of an export; the one that brings the count to 0
+// ends the process there, as a power loss would.
+U32 g_cardStepsLeft = 0, g_cardSteps = 0;
+bool CountOrStop(const char*, const char*)
+{
+    g_cardSteps++;
+    if (g_cardStepsLeft != 0 && --g_cardStepsLeft == 0)
+        raise(SIGKILL);
+    return true;
+}
+} // namespace
+
+// Stopped at any step of putting its set in place, an export leaves the card
+// folder to the next import as the previous set whole or the new one whole;
+// the import settles it before reading.
+TEST_F(ExchangeTest, ExportCutAtAnyStepLeavesThePreviousSetOrTheNewOne)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    Write(Folder() + "/OLD.CT", {5});
+    Write(Folder() + "/README.TXT", {3});
+    const auto before = Entries(Folder());
+    const std::string saved = devroot + "/saved";
+    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+    AddLinked(Wpt("LATER", 5, 5));
+    ASSERT_EQ(2, T_NAV_nAddTrack(MakeTrack(5000, 7), 1300000900, "COVE", FALSE));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(2)));
+    const auto content = Content();
+
+    g_cardSteps = 0;
+    g_cardStepsLeft = 0;
+    tnavdata::g_pfnCardStep = CountOrStop;
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    tnavdata::g_pfnCardStep = NULL;
+    const U32 steps = g_cardSteps;
+    const auto after = Entries(Folder());
+    ASSERT_NE(before, after);
+    ASSERT_GT(steps, 10u) << "folders made, the previous set aside, the new one in, the previous one removed";
+
+    bool sawNew = false;
+    for (U32 cut = 1; cut <= steps; cut++) {
+        SCOPED_TRACE("cut at step " + std::to_string(cut));
+        tsupport::RemoveTree(Folder());
+        std::filesystem::copy(saved, Folder(), std::filesystem::copy_options::recursive);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_cardStepsLeft = cut;
+            tnavdata::g_pfnCardStep = CountOrStop;
+            T_NAV_DATA_bExportAllTracksWaypointsRoutes();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+        EXPECT_TRUE(content == Content()) << "the store already held either set";
+        auto got = Entries(Folder());
+        // Staging the import leaves for the next export to clear.
+        for (auto it = got.begin(); it != got.end();)
+            it = it->first.rfind(".new", 0) == 0 ? got.erase(it) : std::next(it);
+        const bool isOld = got == before, isNew = got == after;
+        EXPECT_TRUE(isOld || isNew);
+        EXPECT_FALSE(sawNew && isOld) << "once the new set counts as in, it stays in";
+        sawNew = sawNew || isNew;
+        // The next export starts from what was settled.
+        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        EXPECT_EQ(after, Entries(Folder()));
+    }
+    EXPECT_TRUE(sawNew);
 }
 
 namespace {
@@ -691,6 +916,74 @@ TEST_F(ExchangeTest, UnreadableCardFileLeavesTheStoreAsItWas)
     EXPECT_EQ("Nav data on MMC/SD card could not be read.", s_note);
 }
 
+// A card file cut short is read up to its last whole record, and a note
+// after the result names the file and how many of its records were read;
+// whole files bring no such note.
+TEST_F(ExchangeTest, CardFileCutShortIsNamedWithWhatWasRead)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const auto data = Read(Folder() + "/DATA.CWR"), track = Read(Folder() + "/001.CT");
+    ASSERT_GT(data.size(), 3 * NAV_REC_SLOT_BYTES);
+    // Cut inside the third record (slot records come first) and inside the track.
+    Write(Folder() + "/DATA.CWR", std::vector<U8>(data.begin(), data.begin() + 2 * NAV_REC_SLOT_BYTES + 10));
+    Write(Folder() + "/001.CT", std::vector<U8>(track.begin(), track.begin() + (long)track.size() / 2));
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    s_notes.clear();
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(1, T_NAV_DATA_sGetImportCounts().nTracks);
+    ASSERT_EQ(3u, s_notes.size());
+    EXPECT_EQ("Loaded 1 tracks.", s_notes[0]);
+    EXPECT_EQ("001.CT on MMC/SD card is cut short: only its first 0 records could be read.", s_notes[1]);
+    EXPECT_EQ("DATA.CWR on MMC/SD card is cut short: only its first 2 records could be read.", s_notes[2]);
+
+    // The wide languages fill the same marks (English widened, so the words
+    // are known).
+    U_WSTRING_vSetUnicodeLanguage(TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, LANGUAGE_ENGLISH_UNICODE, P_NORMAL);
+    U_WSTRING_vUpdateCurrentLanguage();
+    T_NAV_DATA_vDoImportFromMMC();
+    char narrow[256];
+    const std::string wide = s_wideNote + std::string(2, '\0');
+    U_WSTRING_vUnicode2Ascii(narrow, wide.c_str(), sizeof narrow, TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_SLNG, 0, P_NORMAL);
+    U_WSTRING_vUpdateCurrentLanguage();
+    U_WSTRING_vSetUnicodeLanguage(FALSE);
+    EXPECT_STREQ("DATA.CWR on MMC/SD card is cut short: only its first 2 records could be read.", narrow);
+
+    Write(Folder() + "/DATA.CWR", data);
+    Write(Folder() + "/001.CT", track);
+    s_notes.clear();
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(1u, s_notes.size());
+}
+
+// A question about a card ends when that card is pulled, shown or waiting;
+// the other slot's question stays, and its Yes reads its own card.
+TEST_F(ExchangeTest, PulledCardEndsItsQuestion)
+{
+    tmessagebox::ResetState();
+    const std::string other = devroot + "/mnt/mmc1";
+    mkdir(other.c_str(), 0777);
+    mkdir((other + "/TARROW").c_str(), 0777);
+    Write(other + "/TARROW/DATA.CWR", SlotRecord(1, Wpt("OTHER", 3, 3)));
+    WriteCard("DATA.CWR", SlotRecord(1, Wpt("PULLED", 2, 2)));
+    T_NAV_DATA_vImportFromMMC(0);
+    T_NAV_DATA_vImportFromMMC(1);
+    T_NAV_DATA_vCardGone(0);
+    const MESSAGEBOX_CONF_NODE* box = T_MESSAGEBOX_pHeadConf();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(nullptr, box->pNext);
+    EXPECT_STREQ("Upload Nav Data from SD card?", box->pStatement);
+    box->pYes();
+    WAYPOINT pulled = Wpt("PULLED", 2, 2), kept = Wpt("OTHER", 3, 3);
+    EXPECT_EQ(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&pulled));
+    EXPECT_NE(NAV_ID_NONE, T_NAV_TWR_u16FindStoredWaypoint(&kept));
+    T_NAV_DATA_vCardGone(1);
+    EXPECT_EQ(nullptr, T_MESSAGEBOX_pHeadConf());
+    tmessagebox::ResetState();
+}
+
 // Links on the card leading off it: the export writes and cleans nothing
 // there, the import reads nothing from there, and the log says why.
 TEST_F(ExchangeTest, CardLinksLeadingOffTheCardAreNeitherWrittenNorRead)
@@ -706,7 +999,7 @@ TEST_F(ExchangeTest, CardLinksLeadingOffTheCardAreNeitherWrittenNorRead)
         {"export folder", true, [&] { ASSERT_EQ(0, symlink(outside.c_str(), Folder().c_str())); },
          "TARROW is a link, not used"},
         {"import folder", false, [&] { ASSERT_EQ(0, symlink(outside.c_str(), Folder().c_str())); },
-         "leads through a link, not followed"},
+         "TARROW is a link, not followed"},
         {"import data file", false,
          [&] {
              mkdir(Folder().c_str(), 0777);
@@ -727,14 +1020,19 @@ TEST_F(ExchangeTest, CardLinksLeadingOffTheCardAreNeitherWrittenNorRead)
         Write(outside + "/KEEP.CT", {7});
         const auto offCard = Read(outside + "/DATA.CWR");
         c.put();
+        // Not even listed.
+        tsupport::TreeWatch watch(outside);
+        ASSERT_TRUE(watch.Valid());
         testing::internal::CaptureStdout();
         if (c.exporting) {
             EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
             EXPECT_EQ("Export to MMC/SD card failed.", s_note);
         } else {
             T_NAV_DATA_vDoImportFromMMC();
+            EXPECT_EQ("Nav data on MMC/SD card could not be read.", s_note);
         }
         const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::vector<std::string>{}, watch.Opened());
         EXPECT_NE(std::string::npos, log.find(c.log)) << log;
         EXPECT_EQ(before, Content());
         EXPECT_EQ(offCard, Read(outside + "/DATA.CWR"));

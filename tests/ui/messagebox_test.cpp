@@ -395,6 +395,34 @@ TEST_F(MessageBox, RemovalByStatementTakesEveryEqualBoxAndKeysFollow)
     EXPECT_EQ(DrainKeys().unregisters, 1);
 }
 
+// Questions whose Yes runs a given action go, shown or waiting, and the
+// keys the shown one held follow what is left; other questions stay.
+TEST_F(MessageBox, RemovalByActionTakesItsQuestionsAndKeysFollow)
+{
+    static int s_other = 0;
+    s_other = 0;
+    const MESSAGEBOX_ACTION other = [] { s_other++; };
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Card", No, Yes, TRUE, 0);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Other card", nullptr, other, TRUE, 0);
+    T_MESSAGEBOX_vSetupConfMessageWithTitle("Card", No, Yes, TRUE, 0);
+    Draw();
+    EXPECT_EQ(DrainKeys().registers, 2);
+    keystest::Signalled(SEMA_VIEW_UPDATE);
+    T_MESSAGEBOX_vRemoveAllAnswering(Yes);
+    ASSERT_NE(T_MESSAGEBOX_pHeadConf(), nullptr);
+    EXPECT_STREQ(T_MESSAGEBOX_pHeadConf()->pStatement, "Other card");
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf()->pNext, nullptr);
+    EXPECT_EQ(DrainKeys().unregisters, 0) << "the question left up keeps the keys";
+    EXPECT_TRUE(keystest::Signalled(SEMA_VIEW_UPDATE));
+    T_MESSAGEBOX_vRemoveAllAnswering(other);
+    EXPECT_EQ(T_MESSAGEBOX_pHeadConf(), nullptr);
+    EXPECT_EQ(DrainKeys().unregisters, 1);
+    EXPECT_TRUE(keystest::Signalled(SEMA_VIEW_UPDATE));
+    EXPECT_EQ(s_yes + s_no + s_other, 0) << "no answer runs";
+    T_MESSAGEBOX_vRemoveAllAnswering(Yes);
+    EXPECT_FALSE(keystest::Signalled(SEMA_VIEW_UPDATE)) << "nothing removed, nothing to draw again";
+}
+
 TEST_F(MessageBox, ImageBoxKeepsItsLinesEachCutToALineAndTheFirstAsStatement)
 {
     const ICON icon = {};

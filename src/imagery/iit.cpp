@@ -119,7 +119,7 @@ struct IitScale {
 // The reduction (at most 2^maxShift: the copy scales the rest of the way), the
 // cache for tile edge T (0: none) and the tile-aligned bounds.
 TileCache* ScaleCacheAndBounds(int T, const char* path, const ItlRect& src, const ItlRect& dst, int maxShift,
-                             IitScale* s, ItlRect* bounds)
+                               IitScale* s, ItlRect* bounds)
 {
     *s = IitScale{1, 0, 1.0f, 1.0f};
     float q = 1.0f;

@@ -33,14 +33,21 @@ bool rectInside(const TextureInfo& t, Int64 imageWidth, Int64 imageHeight)
     return Int64(t.OriginX) + t.Width <= imageWidth && Int64(t.OriginY) + t.Height <= imageHeight;
 }
 
-// The libpng simplified reader keeps its error recovery inside the library
-// and reads only the bytes it is given.
+// The decoder's input: the PNG bytes of the block and not one byte past them.
+// The libpng simplified reader serves them itself and keeps its error
+// recovery inside the library, so no read callback of ours (and no longjmp
+// through C++ frames) is needed.
+bool CReadPngFromInput(png_image* image, const byte* png, size_t size)
+{
+    return size != 0 && png_image_begin_read_from_memory(image, png, size) != 0;
+}
+
 ZuzStatus decodeRgba(const byte* png, size_t size, std::vector<byte>* pixels, Int64* width, Int64* height)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (size == 0 || !png_image_begin_read_from_memory(&image, png, size))
+    if (!CReadPngFromInput(&image, png, size))
         return ZuzStatus::Error(std::string("cannot read texture map PNG: ") + image.message);
     if (image.format != PNG_FORMAT_RGBA) {
         png_image_free(&image);

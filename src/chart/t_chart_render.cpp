@@ -229,7 +229,7 @@ ERRORCODE DrawCompanion(S32 s32CompanionId, CHART_FILETYPE eType, PLT_CONSTDBASE
 // Next stage of the chain: installed in the window, then run with the same code.
 void HandOver(void* pWin, PL_LAYERCODE_CALLBACK pfnNext, UCHAR ucLayerCode)
 {
-    static_cast<PLTK_WINDOWINFO*>(pWin)->LayerCodeCallback = pfnNext;
+    pltr_SetLayerCallback(static_cast<PLTK_WINDOWINFO*>(pWin), pfnNext);
     pfnNext(pWin, ucLayerCode);
 }
 
@@ -377,7 +377,7 @@ void T_CHART_vLayerCodeCallbackHidden(void* pChartWinInfo, UCHAR ucLayerCode)
     }
     s_bImagePublished = TRUE;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    static_cast<PLTK_WINDOWINFO*>(pChartWinInfo)->LayerCodeCallback = nullptr;
+    pltr_SetLayerCallback(static_cast<PLTK_WINDOWINFO*>(pChartWinInfo), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -447,9 +447,9 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
     cdb.ChartDetail = bDetailed ? PL_DETAILED : PL_USER;
     cdb.APViewType = AP_NONE;
 
-    s_Window.LayerCodeCallback = (st->eOverlayStyle == DERIZAVO_OVERLAY_HIDDEN || t > 99)
-                                     ? T_CHART_vLayerCodeCallbackLatLonLines
-                                     : T_CHART_vLayerCodeCallbackDrawAerialPhotos;
+    pltr_SetLayerCallback(&s_Window, (st->eOverlayStyle == DERIZAVO_OVERLAY_HIDDEN || t > 99)
+                                         ? T_CHART_vLayerCodeCallbackLatLonLines
+                                         : T_CHART_vLayerCodeCallbackDrawAerialPhotos);
 
     const U_CHART_GENERIC_CHART_SOURCE_MODE mode = U_CHART_GENERIC_eGetChartSourceMode();
     const S32 view = (S32)U_VIEW_eCurrentView();

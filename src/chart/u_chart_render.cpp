@@ -184,7 +184,7 @@ ERRORCODE U_CHART_RENDER_eDraw(SINT chartId, const MAPHEADER2* pHeader, const U_
     s_sWindow.plReOeData.pPolyFillMem = s_aPolyFillMem;
     s_sWindow.plReOeData.oldEyesValue = pView->bLargeSymbols ? PL_TOGGLE_ON : PL_TOGGLE_OFF;
     s_sWindow.pCheckpointFunction = Checkpoint;
-    s_sWindow.LayerCodeCallback = pView->pfnLayerCode;
+    pltr_SetLayerCallback(&s_sWindow, pView->pfnLayerCode);
     s_s32CheckpointLeft = pView->s32CheckpointCalls > 0 ? pView->s32CheckpointCalls : 0;
 
     // The chart task's options; the chart-detail lists come with the layer settings.

@@ -151,10 +151,15 @@ bool EastOfView(const MAPCONTEXT2* m, SLONG x)
     return x > m->sMapView.sRightTopInMM.x;
 }
 
-// Line and area entries of a multiple record. *pFound is set when an entry is
-// returned; the read position then stands at the entry's end.
-ERRORCODE NextVectorEntry(Walk& w, SINT kind, bool form1, bool* pFound)
+// The entry readers of the multiple records: each returns the next entry of
+// the open record that its filter passes, from where the walk continues (the
+// layer's ulAddressOfNextFeature), and sets *pFound; without one the record has
+// run out. A status other than success is a record that does not hold together.
+//
+// Line and area entries: the read position stands at the entry's end after it.
+ERRORCODE NextVectorEntry(Walk& w, SINT kind, CH2_FEATURE_FILTER filter, bool* pFound)
 {
+    const bool form1 = kind == CH2_FEATURE_AREAS1 || kind == CH2_FEATURE_LINES1;
     *pFound = false;
     while (w.c->Address < w.end) {
         if (form1)
@@ -162,7 +167,7 @@ ERRORCODE NextVectorEntry(Walk& w, SINT kind, bool form1, bool* pFound)
         CH2_TRY_SUCCESS(ReadAttributePart(w));
         CH2_TRY_SUCCESS(SkipVectorPart(w, kind));
         w.l->ulAddressOfNextFeature = w.c->Address;
-        if (!form1 || w.zoom(w.m, w.f) != CH2_FILTER_REJECT) {
+        if (filter(w.m, w.f) != CH2_FILTER_REJECT) {
             *pFound = true;
             break;
         }
@@ -198,6 +203,51 @@ ERRORCODE NextPointEntry(Walk& w, SINT kind, CH2_FEATURE_FILTER point, bool* pFo
     w.l->ulAddressOfNextFeature = w.c->Address;
     w.f->bIsFeatureRecord = w.c->Address >= w.end;
     return CH2_STATUS_SUCCESS;
+}
+
+ERRORCODE ch2_GetMultiple1PolygonVector(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextVectorEntry(w, CH2_FEATURE_AREAS1, filter, pFound);
+}
+ERRORCODE ch2_GetMultiple2PolygonVector(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextVectorEntry(w, CH2_FEATURE_AREAS2, filter, pFound);
+}
+ERRORCODE ch2_GetMultiple1LineVector(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextVectorEntry(w, CH2_FEATURE_LINES1, filter, pFound);
+}
+ERRORCODE ch2_GetMultiple2LineVector(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextVectorEntry(w, CH2_FEATURE_LINES2, filter, pFound);
+}
+ERRORCODE ch2_GetMultiple1Point(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextPointEntry(w, CH2_FEATURE_POINTS1, filter, pFound);
+}
+ERRORCODE ch2_GetMultiple2Point(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextPointEntry(w, CH2_FEATURE_POINTS2, filter, pFound);
+}
+ERRORCODE ch2_GetMultiple3DPoint(Walk& w, CH2_FEATURE_FILTER filter, bool* pFound)
+{
+    return NextPointEntry(w, CH2_FEATURE_SOUNDINGS, filter, pFound);
+}
+
+using EntryReader = ERRORCODE (*)(Walk&, CH2_FEATURE_FILTER, bool*);
+
+// The entry reader of a multiple record kind.
+EntryReader EntryReaderOf(SINT kind)
+{
+    switch (kind) {
+    case CH2_FEATURE_AREAS1: return ch2_GetMultiple1PolygonVector;
+    case CH2_FEATURE_AREAS2: return ch2_GetMultiple2PolygonVector;
+    case CH2_FEATURE_LINES1: return ch2_GetMultiple1LineVector;
+    case CH2_FEATURE_LINES2: return ch2_GetMultiple2LineVector;
+    case CH2_FEATURE_POINTS1: return ch2_GetMultiple1Point;
+    case CH2_FEATURE_POINTS2: return ch2_GetMultiple2Point;
+    default: return ch2_GetMultiple3DPoint; // CH2_FEATURE_SOUNDINGS, the last multiple kind
+    }
 }
 
 // The filter of an open multiple-point record's entries.
@@ -278,8 +328,9 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
             if (w.pixelBox(w.m, f) == CH2_FILTER_REJECT || (!form1 && w.zoom(w.m, f) == CH2_FILTER_REJECT))
                 return CH2_STATUS_SUCCESS;
         }
+        // Form 2 carries one zoom range for the record, judged above.
         bool found;
-        CH2_TRY_SUCCESS(NextVectorEntry(w, kind, form1, &found));
+        CH2_TRY_SUCCESS(EntryReaderOf(kind)(w, form1 ? w.zoom : ch2_NoFilter, &found));
         *pDone = found;
         return CH2_STATUS_SUCCESS;
     }
@@ -314,7 +365,7 @@ ERRORCODE HandleKind(Walk& w, SINT kind, bool fresh, bool* pDone)
                 return CH2_STATUS_SUCCESS;
         }
         bool found;
-        CH2_TRY_SUCCESS(NextPointEntry(w, kind, EntryPointFilter(w), &found));
+        CH2_TRY_SUCCESS(EntryReaderOf(kind)(w, EntryPointFilter(w), &found));
         *pDone = found;
         return CH2_STATUS_SUCCESS;
     }

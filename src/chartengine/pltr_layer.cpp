@@ -223,6 +223,11 @@ ERRORCODE pltr_InitWL(PLTK_WINDOWINFO* wl, GR_CONTEXT* gc, GP_ROTCONTEXT* pRot, 
     return CH2_STATUS_SUCCESS;
 }
 
+void pltr_SetLayerCallback(PLTK_WINDOWINFO* wl, PL_LAYERCODE_CALLBACK pfnCallback)
+{
+    wl->LayerCodeCallback = pfnCallback;
+}
+
 ERRORCODE plt_SetLayerOnOff(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, SINT mode, UCHAR** ppGroupLists,
                             UCHAR** ppLayerLists)
 {

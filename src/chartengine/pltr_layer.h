@@ -7,6 +7,10 @@
 ERRORCODE pltr_InitWL(PLTK_WINDOWINFO* wl, GR_CONTEXT* gc, GP_ROTCONTEXT* pRot, POINT* pCenterRel,
                       POINT* pCenterPixel);
 
+// The layer-code callback, called before each layer is drawn; a callback may
+// set the next one or clear it (NULL).
+void pltr_SetLayerCallback(PLTK_WINDOWINFO* wl, PL_LAYERCODE_CALLBACK pfnCallback);
+
 // Mode 2 or a missing list: every group and layer on. Otherwise only the groups of the
 // 0xFF-ended group lists and the layers of the 0-ended layer lists (both lists of lists
 // end with a null pointer).

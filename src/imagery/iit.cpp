@@ -118,8 +118,8 @@ struct IitScale {
 
 // The reduction (at most 2^maxShift: the copy scales the rest of the way), the
 // cache for tile edge T (0: none) and the tile-aligned bounds.
-TileCache* GetCacheAndBounds(int T, const char* path, const ItlRect& src, const ItlRect& dst, int maxShift,
-                             IitScale* s, ItlRect* bounds)
+TileCache* ScaleCacheAndBounds(int T, const char* path, const ItlRect& src, const ItlRect& dst, int maxShift,
+                               IitScale* s, ItlRect* bounds)
 {
     *s = IitScale{1, 0, 1.0f, 1.0f};
     float q = 1.0f;
@@ -145,6 +145,26 @@ TileCache* GetCacheAndBounds(int T, const char* path, const ItlRect& src, const 
         *bounds = ItlRect{(int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0)};
     }
     return c;
+}
+
+// A tiled image: its tiles are cached at every reduction.
+TileCache* Tpg_GetCacheAndBounds(const TpgInfo& info, const char* path, const ItlRect& src, const ItlRect& dst,
+                                 IitScale* s, ItlRect* bounds)
+{
+    return ScaleCacheAndBounds(info.tileSize, path, src, dst, 30, s, bounds);
+}
+
+// A JPEG 2000 file's tiles are cached only when square.
+int Jp2TileEdge(const Jp2Info& info)
+{
+    return info.tileCount != 0 && info.tileWidth == info.tileHeight ? info.tileWidth : 0;
+}
+
+// JPEG 2000: the decoder reduces no further than its decomposition levels.
+TileCache* GetCacheAndBounds(const Jp2Info& info, const char* path, const ItlRect& src, const ItlRect& dst,
+                             IitScale* s, ItlRect* bounds)
+{
+    return ScaleCacheAndBounds(Jp2TileEdge(info), path, src, dst, std::min(info.levels, 30), s, bounds);
 }
 
 // Clips the caller's rectangles (copies) against the file and the destination.
@@ -176,45 +196,76 @@ struct TileSource {
     int room;       // bytes of the load buffer usable for decoded pixels
 };
 
-// 0 and *out the cached tile; 0 and *out NULL for a tile without data; or a failure.
-int LoadTile(TileCache* c, const char* path, const TileSource& ts, int factor, const ItlRect& r, ItlImage** out)
+// A hit: the cached tile of path at the reduced origin of r.
+bool CachedTile(TileCache* c, const char* path, const ItlRect& r, ItlImage** out)
 {
-    *out = nullptr;
-    if (Tile* hit = Lookup(c, path, r.left, r.top)) {
-        gIITStats.cacheHits++;
-        *out = &hit->image;
-        return 0;
-    }
+    Tile* hit = Lookup(c, path, r.left, r.top);
+    if (hit == nullptr)
+        return false;
+    gIITStats.cacheHits++;
+    *out = &hit->image;
+    return true;
+}
+
+// The least recently used slot, taken for a tile of r decoded at bpp bytes a
+// pixel into the first `room` bytes of the load buffer; or a failure.
+int TakeSlot(TileCache* c, const ItlRect& r, int bpp, int room, Tile** slot)
+{
     Tile* t = Take(c);
     if (t == nullptr)
         return IIT_ERR_CACHE;
-    const int bpp = ts.kind == kTpg ? 3 : Bpp(ts.components);
-    if (r.width < 1 || r.height < 1 || (U64)r.width * r.height * bpp > (U64)std::max(ts.room, 0)) {
+    if (r.width < 1 || r.height < 1 || (U64)r.width * r.height * bpp > (U64)std::max(room, 0)) {
         GiveBack(c, t);
         return IIT_ERR_BUFFER;
     }
-    const int depth = ts.kind == kTpg ? 3 : ts.components;
-    ItlImage decoded{(U8*)gIITLoadBuffer, r.width, r.height, depth, (unsigned)((U64)r.width * r.height * depth)};
     gIITStats.tileDecodes++;
-    if (ts.kind == kTpg) {
-        const ItlRect region{r.left * factor, r.top * factor, r.width * factor, r.height * factor};
-        int any = 0;
-        if (!TpgDecompress(&decoded, &region, factor, &any)) {
-            GiveBack(c, t);
-            return IIT_ERR_DECODE;
-        }
-        if (!any) {
-            GiveBack(c, t);
-            return 0;
-        }
-    } else {
-        if (!LwDecompress(&decoded, &r, factor)) {
-            GiveBack(c, t);
-            return IIT_ERR_DECODE;
-        }
-        if (decoded.depth == 1)
-            GreyToRgb(&decoded);
+    *slot = t;
+    return 0;
+}
+
+// The loaders: 0 and *out the cached tile; 0 and *out NULL for a tile without
+// data; or a failure, the cache as it was.
+
+int LoadTpgTile(TileCache* c, const char* path, const TileSource& ts, int factor, const ItlRect& r, ItlImage** out)
+{
+    *out = nullptr;
+    if (CachedTile(c, path, r, out))
+        return 0;
+    Tile* t = nullptr;
+    if (const int rc = TakeSlot(c, r, 3, ts.room, &t); rc != 0)
+        return rc;
+    ItlImage decoded{(U8*)gIITLoadBuffer, r.width, r.height, 3, (unsigned)((U64)r.width * r.height * 3)};
+    const ItlRect region{r.left * factor, r.top * factor, r.width * factor, r.height * factor};
+    int any = 0;
+    if (!TpgDecompress(&decoded, &region, factor, &any)) {
+        GiveBack(c, t);
+        return IIT_ERR_DECODE;
     }
+    if (!any) {
+        GiveBack(c, t);
+        return 0;
+    }
+    Commit(c, t, path, r.left, r.top, &decoded);
+    *out = &t->image;
+    return 0;
+}
+
+int LoadJP2Tile(TileCache* c, const char* path, const TileSource& ts, int factor, const ItlRect& r, ItlImage** out)
+{
+    *out = nullptr;
+    if (CachedTile(c, path, r, out))
+        return 0;
+    Tile* t = nullptr;
+    if (const int rc = TakeSlot(c, r, Bpp(ts.components), ts.room, &t); rc != 0)
+        return rc;
+    const int depth = ts.components;
+    ItlImage decoded{(U8*)gIITLoadBuffer, r.width, r.height, depth, (unsigned)((U64)r.width * r.height * depth)};
+    if (!LwDecompress(&decoded, &r, factor)) {
+        GiveBack(c, t);
+        return IIT_ERR_DECODE;
+    }
+    if (decoded.depth == 1)
+        GreyToRgb(&decoded);
     Commit(c, t, path, r.left, r.top, &decoded);
     *out = &t->image;
     return 0;
@@ -237,7 +288,8 @@ int TiledRead(TileCache* c, const char* path, const TileSource& ts, int W, int H
             const ItlRect tr{(int)x >> n, (int)y >> n, (int)std::min<S64>(T, W - x) >> n,
                              (int)std::min<S64>(T, H - y) >> n};
             ItlImage* tile = nullptr;
-            const int rc = LoadTile(c, path, ts, s.factor, tr, &tile);
+            const int rc = ts.kind == kTpg ? LoadTpgTile(c, path, ts, s.factor, tr, &tile)
+                                           : LoadJP2Tile(c, path, ts, s.factor, tr, &tile);
             if (rc != 0) {
                 if (ts.kind == kTpg)
                     return drew ? rc : IIT_ERR_NOTHING;
@@ -346,16 +398,15 @@ int ReadJP2Body(const char* path, ItlImage* dst, const ItlRect* srcRect, const I
     ItlRect s = *srcRect, d = *dstRect;
     if (!Clip(info.width, info.height, dst, &s, &d))
         return 0;
-    const int T = info.tileCount != 0 && info.tileWidth == info.tileHeight ? info.tileWidth : 0;
     IitScale sc;
     ItlRect bounds{};
-    TileCache* c = GetCacheAndBounds(T, path, s, d, std::min(info.levels, 30), &sc, &bounds);
+    TileCache* c = GetCacheAndBounds(info, path, s, d, &sc, &bounds);
     const TileSource ts{kJp2, info.components, LwRoomBelowFile()};
     if (c == nullptr)
         return UncachedRead(ts, sc, s, dst, d);
     if (bounds.width < 1 || bounds.height < 1)
         return 0;
-    return TiledRead(c, path, ts, info.width, info.height, T, sc, bounds, s, dst, d);
+    return TiledRead(c, path, ts, info.width, info.height, Jp2TileEdge(info), sc, bounds, s, dst, d);
 }
 
 int ReadJP2Image(const char* path, ItlImage* dst, const ItlRect* srcRect, const ItlRect* dstRect)
@@ -375,7 +426,7 @@ int ReadTpgBody(const char* path, ItlImage* dst, const ItlRect* srcRect, const I
         return IIT_ERR_NOTHING;
     IitScale sc;
     ItlRect bounds{};
-    TileCache* c = GetCacheAndBounds(info.tileSize, path, s, d, 30, &sc, &bounds);
+    TileCache* c = Tpg_GetCacheAndBounds(info, path, s, d, &sc, &bounds);
     const TileSource ts{kTpg, 3, gIITLoadBuffer != nullptr ? gIITLoadBufferSize : 0};
     if (c == nullptr)
         return UncachedRead(ts, sc, s, dst, d);

@@ -20,11 +20,12 @@ static void error_exit(j_common_ptr cinfo)
 /* Warnings (a truncated stream among them) are not failures; nothing is logged. */
 static void output_message(j_common_ptr cinfo) { (void)cinfo; }
 
-/* The memory source: the stream, then FF D9 for ever, so a truncated stream ends as a whole image. */
+/* The memory source: the stream, then FF D9 for ever, so a truncated stream ends as a whole image.
+ * The prefix carries its own underscore; the terrain set has none. */
 #define MEM_SRC_SET(prefix)                                                                              \
-    static void prefix##_mem_src_init(j_decompress_ptr cinfo) { (void)cinfo; }                           \
-    static void prefix##_mem_src_term(j_decompress_ptr cinfo) { (void)cinfo; }                           \
-    static boolean prefix##_mem_src_fill(j_decompress_ptr cinfo)                                         \
+    static void prefix##mem_src_init(j_decompress_ptr cinfo) { (void)cinfo; }                            \
+    static void prefix##mem_src_term(j_decompress_ptr cinfo) { (void)cinfo; }                            \
+    static boolean prefix##mem_src_fill(j_decompress_ptr cinfo)                                          \
     {                                                                                                    \
         JpegMemSource* s = (JpegMemSource*)cinfo->src;                                                   \
         s->eoi[0] = 0xFF;                                                                                \
@@ -33,7 +34,7 @@ static void output_message(j_common_ptr cinfo) { (void)cinfo; }
         s->pub.bytes_in_buffer = 2;                                                                      \
         return TRUE;                                                                                     \
     }                                                                                                    \
-    static void prefix##_mem_src_skip(j_decompress_ptr cinfo, long n)                                    \
+    static void prefix##mem_src_skip(j_decompress_ptr cinfo, long n)                                     \
     {                                                                                                    \
         JpegMemSource* s = (JpegMemSource*)cinfo->src;                                                   \
         if (n <= 0)                                                                                      \
@@ -43,60 +44,60 @@ static void output_message(j_common_ptr cinfo) { (void)cinfo; }
         s->pub.next_input_byte += n;                                                                     \
         s->pub.bytes_in_buffer -= (size_t)n;                                                             \
     }                                                                                                    \
-    static void prefix##_attach_src(j_decompress_ptr cinfo, JpegMemSource* s)                           \
+    static void prefix##mem_src_attach(j_decompress_ptr cinfo, JpegMemSource* s)                         \
     {                                                                                                    \
         cinfo->src = &s->pub;                                                                            \
         s->pub.next_input_byte = s->start;                                                               \
         s->pub.bytes_in_buffer = s->length;                                                              \
-        s->pub.init_source = prefix##_mem_src_init;                                                      \
-        s->pub.fill_input_buffer = prefix##_mem_src_fill;                                                \
-        s->pub.skip_input_data = prefix##_mem_src_skip;                                                  \
+        s->pub.init_source = prefix##mem_src_init;                                                       \
+        s->pub.fill_input_buffer = prefix##mem_src_fill;                                                 \
+        s->pub.skip_input_data = prefix##mem_src_skip;                                                   \
         s->pub.resync_to_restart = jpeg_resync_to_restart;                                               \
-        s->pub.term_source = prefix##_mem_src_term;                                                      \
+        s->pub.term_source = prefix##mem_src_term;                                                       \
     }
 
 /* The memory destination: a full buffer ends the compression as a failure. */
 #define MEM_DEST_SET(prefix)                                                                             \
-    static void prefix##_mem_dest_init(j_compress_ptr cinfo) { (void)cinfo; }                            \
-    static boolean prefix##_mem_dest_full(j_compress_ptr cinfo)                                          \
+    static void prefix##mem_dest_init(j_compress_ptr cinfo) { (void)cinfo; }                             \
+    static boolean prefix##mem_dest_full(j_compress_ptr cinfo)                                           \
     {                                                                                                    \
         (void)cinfo;                                                                                     \
         return FALSE;                                                                                    \
     }                                                                                                    \
-    static void prefix##_mem_dest_term(j_compress_ptr cinfo)                                             \
+    static void prefix##mem_dest_term(j_compress_ptr cinfo)                                              \
     {                                                                                                    \
         JpegMemDest* d = (JpegMemDest*)cinfo->dest;                                                      \
         d->written = d->capacity - d->pub.free_in_buffer;                                                \
     }                                                                                                    \
-    static void prefix##_attach_dest(j_compress_ptr cinfo, JpegMemDest* d)                              \
+    static void prefix##mem_dest_attach(j_compress_ptr cinfo, JpegMemDest* d)                            \
     {                                                                                                    \
         cinfo->dest = &d->pub;                                                                           \
         d->pub.next_output_byte = d->start;                                                              \
         d->pub.free_in_buffer = d->capacity;                                                             \
         d->written = 0;                                                                                  \
-        d->pub.init_destination = prefix##_mem_dest_init;                                                \
-        d->pub.empty_output_buffer = prefix##_mem_dest_full;                                             \
-        d->pub.term_destination = prefix##_mem_dest_term;                                                \
+        d->pub.init_destination = prefix##mem_dest_init;                                                 \
+        d->pub.empty_output_buffer = prefix##mem_dest_full;                                              \
+        d->pub.term_destination = prefix##mem_dest_term;                                                 \
     }
 
-MEM_SRC_SET(iit)
-MEM_SRC_SET(tpg)
-MEM_SRC_SET(terrain)
-MEM_DEST_SET(tpg)
-MEM_DEST_SET(terrain)
+MEM_SRC_SET(iit_)
+MEM_SRC_SET(tpg_)
+MEM_SRC_SET()
+MEM_DEST_SET(tpg_)
+MEM_DEST_SET()
 
-void iit_jpeg_mem_src(j_decompress_ptr cinfo, JpegMemSource* src) { iit_attach_src(cinfo, src); }
-void tpg_jpeg_mem_src(j_decompress_ptr cinfo, JpegMemSource* src) { tpg_attach_src(cinfo, src); }
-void tpg_jpeg_to_mem_dest(j_compress_ptr cinfo, JpegMemDest* dest) { tpg_attach_dest(cinfo, dest); }
-void iit_terrain_mem_src_attach(j_decompress_ptr cinfo, JpegMemSource* src) { terrain_attach_src(cinfo, src); }
-void iit_terrain_mem_dest_attach(j_compress_ptr cinfo, JpegMemDest* dest) { terrain_attach_dest(cinfo, dest); }
+void iit_jpeg_mem_src(j_decompress_ptr cinfo, JpegMemSource* src) { iit_mem_src_attach(cinfo, src); }
+void tpg_jpeg_mem_src(j_decompress_ptr cinfo, JpegMemSource* src) { tpg_mem_src_attach(cinfo, src); }
+void tpg_jpeg_to_mem_dest(j_compress_ptr cinfo, JpegMemDest* dest) { tpg_mem_dest_attach(cinfo, dest); }
+void iit_terrain_mem_src_attach(j_decompress_ptr cinfo, JpegMemSource* src) { mem_src_attach(cinfo, src); }
+void iit_terrain_mem_dest_attach(j_compress_ptr cinfo, JpegMemDest* dest) { mem_dest_attach(cinfo, dest); }
 
 static void attach_src(j_decompress_ptr cinfo, int set, JpegMemSource* s)
 {
     switch (set) {
-    case IIT_JPEG_SET_TPG: tpg_attach_src(cinfo, s); break;
-    case IIT_JPEG_SET_TERRAIN: terrain_attach_src(cinfo, s); break;
-    default: iit_attach_src(cinfo, s); break;
+    case IIT_JPEG_SET_TPG: tpg_mem_src_attach(cinfo, s); break;
+    case IIT_JPEG_SET_TERRAIN: mem_src_attach(cinfo, s); break;
+    default: iit_mem_src_attach(cinfo, s); break;
     }
 }
 
@@ -212,9 +213,9 @@ static int compress(IitJpegCompressRequest* r, struct jpeg_compress_struct* c, J
     d->start = r->out;
     d->capacity = r->outCapacity;
     if (r->set == IIT_JPEG_SET_TPG)
-        tpg_attach_dest(c, d);
+        tpg_mem_dest_attach(c, d);
     else
-        terrain_attach_dest(c, d);
+        mem_dest_attach(c, d);
     jpeg_start_compress(c, TRUE);
     const size_t row = (size_t)r->width * (size_t)r->components;
     while (c->next_scanline < c->image_height) {

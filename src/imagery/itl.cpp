@@ -194,19 +194,31 @@ void Map(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
     }
 }
 
-void MapAny(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, const Affine& a, int method)
+// Rotation sines and cosines in Q12, nearest sampling up to the last column and row.
+Affine RotationOf(float angleDegrees)
 {
-    if (!Usable(src) || !Usable(dst))
+    const float radians = angleDegrees * 0.017453292f;
+    const S64 s = ((int)(std::sin((double)radians) * 8192) + 1) >> 1;
+    const S64 c = ((int)(std::cos((double)radians) * 8192) + 1) >> 1;
+    return Affine{{c, -s, s, c}, 12, 1};
+}
+
+// Transform coefficients in Q14; nearest sampling stops one column and row short.
+Affine TransformOf(const float coefficients[4])
+{
+    Affine a{{}, 14, 2};
+    for (int k = 0; k < 4; k++)
+        a.m[k] = ((int)(coefficients[k] * 32768) + 1) >> 1;
+    return a;
+}
+
+// A format routine called directly with bitmaps of other depths draws nothing.
+template <class F, bool Linear>
+void MapFormat(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, const Affine& a)
+{
+    if (!Usable(src) || !Usable(dst) || src->depth != F::SD || dst->depth != F::DD)
         return;
-    switch ((src->depth << 16) | (dst->depth << 8) | method) {
-    case 0x20200: Map<F16to16, false>(src, dst, scx, scy, dcx, dcy, a); break;
-    case 0x20201: Map<F16to16, true>(src, dst, scx, scy, dcx, dcy, a); break;
-    case 0x30200: Map<F24to16, false>(src, dst, scx, scy, dcx, dcy, a); break;
-    case 0x30201: Map<F24to16, true>(src, dst, scx, scy, dcx, dcy, a); break;
-    case 0x30300: Map<F24to24, false>(src, dst, scx, scy, dcx, dcy, a); break;
-    case 0x30301: Map<F24to24, true>(src, dst, scx, scy, dcx, dcy, a); break;
-    default: break;
-    }
+    Map<F, Linear>(src, dst, scx, scy, dcx, dcy, a);
 }
 
 // One side of a clip: `a` loses `cut` pixels at its start, `b` loses round(cut x r) (Q18).
@@ -376,22 +388,116 @@ int itlCopyImage(const ItlImage* src, ItlImage* dst, const ItlRect* srcRect, con
     }
 }
 
+void itlRotateImage_16to16Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, float angle)
+{
+    MapFormat<F16to16, false>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
+}
+void itlRotateImage_16to16Linear(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, float angle)
+{
+    MapFormat<F16to16, true>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
+}
+void itlRotateImage_24to16Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, float angle)
+{
+    MapFormat<F24to16, false>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
+}
+void itlRotateImage_24to16Linear(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, float angle)
+{
+    MapFormat<F24to16, true>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
+}
+void itlRotateImage_24to24Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, float angle)
+{
+    MapFormat<F24to24, false>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
+}
+void itlRotateImage_24to24Linear(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy, float angle)
+{
+    MapFormat<F24to24, true>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
+}
+
 void itlRotateImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX, int dstCentreY,
                     float angleDegrees, int method)
 {
-    const float radians = angleDegrees * 0.017453292f;
-    const S64 s = ((int)(std::sin((double)radians) * 8192) + 1) >> 1;
-    const S64 c = ((int)(std::cos((double)radians) * 8192) + 1) >> 1;
-    MapAny(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, Affine{{c, -s, s, c}, 12, 1}, method);
+    if (!Usable(src) || !Usable(dst))
+        return;
+    switch ((src->depth << 16) | (dst->depth << 8) | method) {
+    case 0x20200:
+        itlRotateImage_16to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
+        break;
+    case 0x20201:
+        itlRotateImage_16to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
+        break;
+    case 0x30200:
+        itlRotateImage_24to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
+        break;
+    case 0x30201:
+        itlRotateImage_24to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
+        break;
+    case 0x30300:
+        itlRotateImage_24to24Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
+        break;
+    case 0x30301:
+        itlRotateImage_24to24Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
+        break;
+    default: break;
+    }
+}
+
+void itlTransformImage_16to16Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
+                                  const float coefficients[4])
+{
+    MapFormat<F16to16, false>(src, dst, scx, scy, dcx, dcy, TransformOf(coefficients));
+}
+void itlTransformImage_16to16Linear(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
+                                    const float coefficients[4])
+{
+    MapFormat<F16to16, true>(src, dst, scx, scy, dcx, dcy, TransformOf(coefficients));
+}
+void itlTransformImage_24to16Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
+                                  const float coefficients[4])
+{
+    MapFormat<F24to16, false>(src, dst, scx, scy, dcx, dcy, TransformOf(coefficients));
+}
+void itlTransformImage_24to16Linear(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
+                                    const float coefficients[4])
+{
+    MapFormat<F24to16, true>(src, dst, scx, scy, dcx, dcy, TransformOf(coefficients));
+}
+void itlTransformImage_24to24Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
+                                  const float coefficients[4])
+{
+    MapFormat<F24to24, false>(src, dst, scx, scy, dcx, dcy, TransformOf(coefficients));
+}
+void itlTransformImage_24to24Linear(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
+                                    const float coefficients[4])
+{
+    MapFormat<F24to24, true>(src, dst, scx, scy, dcx, dcy, TransformOf(coefficients));
 }
 
 void itlTransformImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
                        int dstCentreY, const float coefficients[4], int method)
 {
-    Affine a{{}, 14, 2};
-    for (int k = 0; k < 4; k++)
-        a.m[k] = ((int)(coefficients[k] * 32768) + 1) >> 1;
-    MapAny(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, a, method);
+    if (!Usable(src) || !Usable(dst))
+        return;
+    switch ((src->depth << 16) | (dst->depth << 8) | method) {
+    case 0x20200:
+        itlTransformImage_16to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
+        break;
+    case 0x20201:
+        itlTransformImage_16to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
+        break;
+    case 0x30200:
+        itlTransformImage_24to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
+        break;
+    case 0x30201:
+        itlTransformImage_24to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
+        break;
+    case 0x30300:
+        itlTransformImage_24to24Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
+        break;
+    case 0x30301:
+        itlTransformImage_24to24Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
+        break;
+    default: break;
+    }
 }
 
 void itlScaleRotateImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,

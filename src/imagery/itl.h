@@ -52,3 +52,29 @@ int itlCopyImage_24to16(const ItlImage* src, ItlImage* dst, ItlRect* srcRect, It
 int itlCopyImage_24to24Near(const ItlImage* src, ItlImage* dst, ItlRect* srcRect, ItlRect* dstRect);
 int itlCopyImage_24to24Linear(const ItlImage* src, ItlImage* dst, ItlRect* srcRect, ItlRect* dstRect);
 int itlCopyImage_24to24(const ItlImage* src, ItlImage* dst, ItlRect* srcRect, ItlRect* dstRect);
+// The rotation and transform routines of the same pairs, for nearest and
+// bilinear sampling; called with other depths they draw nothing.
+void itlRotateImage_16to16Near(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                               int dstCentreY, float angleDegrees);
+void itlRotateImage_16to16Linear(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                                 int dstCentreY, float angleDegrees);
+void itlRotateImage_24to16Near(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                               int dstCentreY, float angleDegrees);
+void itlRotateImage_24to16Linear(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                                 int dstCentreY, float angleDegrees);
+void itlRotateImage_24to24Near(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                               int dstCentreY, float angleDegrees);
+void itlRotateImage_24to24Linear(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                                 int dstCentreY, float angleDegrees);
+void itlTransformImage_16to16Near(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                                  int dstCentreY, const float coefficients[4]);
+void itlTransformImage_16to16Linear(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY,
+                                    int dstCentreX, int dstCentreY, const float coefficients[4]);
+void itlTransformImage_24to16Near(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                                  int dstCentreY, const float coefficients[4]);
+void itlTransformImage_24to16Linear(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY,
+                                    int dstCentreX, int dstCentreY, const float coefficients[4]);
+void itlTransformImage_24to24Near(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
+                                  int dstCentreY, const float coefficients[4]);
+void itlTransformImage_24to24Linear(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY,
+                                    int dstCentreX, int dstCentreY, const float coefficients[4]);

@@ -120,7 +120,10 @@ long QuitRemainingMs()
     return left > 1000 ? 1000 : (long)left;
 }
 
-extern "C" void SignalHandler(int signo, siginfo_t*, void*)
+// SIGTERM and SIGINT. Only the signal number is passed on here: the dump and
+// the exit take locks and stdio, which a handler must not, so the signal
+// thread does them.
+extern "C" void sigterm_handler(int signo, siginfo_t*, void*)
 {
     int saved = errno;
     unsigned char b = (unsigned char)signo;
@@ -170,7 +173,7 @@ void InstallSignals()
     pthread_detach(th);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
-    sa.sa_sigaction = SignalHandler;
+    sa.sa_sigaction = sigterm_handler;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
@@ -178,7 +181,7 @@ void InstallSignals()
 }
 
 // The log watchdog: dumps and exits when no line was logged for a period.
-void* WatchdogThread(void*)
+void* lm_debug(void*)
 {
     struct sched_param sp;
     memset(&sp, 0, sizeof sp);
@@ -213,7 +216,7 @@ void StartWatchdog()
     if (s_watchdogStarted.exchange(true))
         return;
     pthread_t th;
-    if (pthread_create(&th, nullptr, WatchdogThread, nullptr) == 0)
+    if (pthread_create(&th, nullptr, lm_debug, nullptr) == 0)
         pthread_detach(th);
 }
 

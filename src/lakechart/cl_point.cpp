@@ -215,6 +215,22 @@ double DepthProbeScale()
     return coarser - 1 < 1 - finer ? coarser : finer;
 }
 
+// A position on the card's grid in whole metres (truncated); false far
+// outside the card's zone, where the point has no chart.
+bool GeoToBitmapCoord(double latitude, double longitude, int* x, int* y)
+{
+    int zone = 0;
+    char letter = 0;
+    double e = 0, n = 0;
+    Convert_Geodetic_To_UTM(latitude, longitude, g_clCard.UTMZone, &zone, &letter, &e, &n,
+                            SbkCvl_lGetUtmZoneHemisphere());
+    if (!(fabs(e) < 1e9) || !(fabs(n) < 1e9))
+        return false;
+    *x = (int)e;
+    *y = (int)n;
+    return true;
+}
+
 } // namespace
 
 int SBKBeginEnumObjectsText(int x, int y, double radius, double metersPerPixel, TextEnum** out)
@@ -328,15 +344,10 @@ CL_BOOL ClBeginEnumObjectsText(ClInstanceHandle inst, double latitude, double lo
     *out = nullptr;
     if (inst == nullptr || inst->lUTMZone == 0 || !isfinite(latitude) || !isfinite(longitude))
         return 0;
-    int zone = 0;
-    char letter = 0;
-    double e = 0, n = 0;
-    Convert_Geodetic_To_UTM(latitude, longitude, g_clCard.UTMZone, &zone, &letter, &e, &n,
-                            SbkCvl_lGetUtmZoneHemisphere());
-    // Whole metres of the grid; far outside the zone the point has no chart.
-    if (!(fabs(e) < 1e9) || !(fabs(n) < 1e9))
+    int x = 0, y = 0;
+    if (!GeoToBitmapCoord(latitude, longitude, &x, &y))
         return 0;
-    return SBKBeginEnumObjectsText((int)e, (int)n, radius, metersPerPixel, out);
+    return SBKBeginEnumObjectsText(x, y, radius, metersPerPixel, out);
 }
 
 CL_BOOL ClEnumNextObjectText(ClEnumTextHandle handle, char* buffer, int length)

@@ -566,52 +566,52 @@ ERRORCODE bp_SkipAttributeValue(BPTABLE* pBP, BP_FIELD_WALK* pWalk, SINT nType, 
     return Skip(r, pWalk, d);
 }
 
-ERRORCODE bp_GetOtherDataByName(BPTABLE* pBP, SLONG lCode, const char* pcName, OTHERDATA* pOut)
+ERRORCODE bp_FillSpecificOtherDataInfo(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk, const char* pcName,
+                                       OTHERDATA* pOut)
 {
-    BP_FIELD_WALK w = {};
-    ERRORCODE e = bp_FillSectionContext(pBP, lCode, &w);
-    if (e != BP_OK)
-        return e;
-    w.FieldSection.uNextHandle += 2;
     BpReader r(pBP->ChartId);
+    ERRORCODE e = BP_OK;
     ERRORCODE result = BP_NO_DATA;
     for (;;) {
-        if (!DescriptorsLeft(pBP, &w)) {
-            if (bp_FillSectionContext(pBP, lCode, &w) != BP_OK)
+        if (!DescriptorsLeft(pBP, pWalk)) {
+            if (bp_FillSectionContext(pBP, lCode, pWalk) != BP_OK)
                 break;
-            w.FieldSection.uNextHandle += 2;
+            pWalk->FieldSection.uNextHandle += 2;
             continue;
         }
         Descriptor d;
-        if ((e = ReadDescriptor(r, &w, &d)) != BP_OK)
+        if ((e = ReadDescriptor(r, pWalk, &d)) != BP_OK)
             return e;
-        if ((e = NameInLanguage1(pBP, r, d.token, w.Data.AttributeName)) != BP_OK)
+        if ((e = NameInLanguage1(pBP, r, d.token, pWalk->Data.AttributeName)) != BP_OK)
             return e;
-        if (strcmp(w.Data.AttributeName, pcName) != 0) {
-            if ((e = Skip(r, &w, d)) != BP_OK)
+        if (strcmp(pWalk->Data.AttributeName, pcName) != 0) {
+            if ((e = Skip(r, pWalk, d)) != BP_OK)
                 return e;
             continue;
         }
-        if ((e = TokenText(pBP, r, d.token, w.Data.AttributeName)) != BP_OK)
+        if ((e = TokenText(pBP, r, d.token, pWalk->Data.AttributeName)) != BP_OK)
             return e;
-        result = Decode(pBP, r, &w, d);
+        result = Decode(pBP, r, pWalk, d);
         if (result == BP_LIST_FULL)
             result = BP_OK;
         break;
     }
-    *pOut = w.Data;
+    *pOut = pWalk->Data;
     return result;
 }
 
-ERRORCODE bp_GetOtherData(BPTABLE* pBP, SLONG lCode, SINT nFirst, BP_FIELD_WALK* pWalk)
+ERRORCODE bp_GetOtherDataByName(BPTABLE* pBP, SLONG lCode, const char* pcName, OTHERDATA* pOut)
 {
-    ERRORCODE e = BP_OK;
-    if (nFirst) {
-        *pWalk = {};
-        if ((e = bp_FillSectionContext(pBP, lCode, pWalk)) != BP_OK)
-            return e;
-        pWalk->FieldSection.uNextHandle += 2;
-    }
+    BP_FIELD_WALK w = {};
+    const ERRORCODE e = bp_FillSectionContext(pBP, lCode, &w);
+    if (e != BP_OK)
+        return e;
+    w.FieldSection.uNextHandle += 2;
+    return bp_FillSpecificOtherDataInfo(pBP, lCode, &w, pcName, pOut);
+}
+
+ERRORCODE bp_FillOtherDataInfo(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk)
+{
     if (pWalk->FieldSection.uNextHandle == BP_WALK_DONE)
         return BP_PAST_END;
     auto nextSection = [&]() {
@@ -626,6 +626,7 @@ ERRORCODE bp_GetOtherData(BPTABLE* pBP, SLONG lCode, SINT nFirst, BP_FIELD_WALK*
     }
     BpReader r(pBP->ChartId);
     Descriptor d;
+    ERRORCODE e = BP_OK;
     if ((e = ReadDescriptor(r, pWalk, &d)) != BP_OK || (e = TokenText(pBP, r, d.token, pWalk->Data.AttributeName)) != BP_OK)
         return e;
     e = Decode(pBP, r, pWalk, d);
@@ -635,4 +636,16 @@ ERRORCODE bp_GetOtherData(BPTABLE* pBP, SLONG lCode, SINT nFirst, BP_FIELD_WALK*
         return e;
     nextSection();
     return e == BP_LIST_FULL ? BP_OK : e;
+}
+
+ERRORCODE bp_GetOtherData(BPTABLE* pBP, SLONG lCode, SINT nFirst, BP_FIELD_WALK* pWalk)
+{
+    if (nFirst) {
+        *pWalk = {};
+        const ERRORCODE e = bp_FillSectionContext(pBP, lCode, pWalk);
+        if (e != BP_OK)
+            return e;
+        pWalk->FieldSection.uNextHandle += 2;
+    }
+    return bp_FillOtherDataInfo(pBP, lCode, pWalk);
 }

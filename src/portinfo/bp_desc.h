@@ -87,6 +87,14 @@ ERRORCODE bp_getSpecificS57CodeData(BPTABLE* pBP, SERVICEDATA_INFO* pInfo, UINT3
 ERRORCODE bp_GetOtherDataByName(BPTABLE* pBP, SLONG lCode, const char* pcName, OTHERDATA* pOut);
 ERRORCODE bp_GetOtherData(BPTABLE* pBP, SLONG lCode, SINT nFirst, BP_FIELD_WALK* pWalk);
 ERRORCODE bp_FillSectionContext(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk);
+// One call's step of bp_GetOtherData: the next field of the walk, crossing to
+// the next section at a section's end.
+ERRORCODE bp_FillOtherDataInfo(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk);
+// The step of bp_GetOtherDataByName: the walk on to the field named pcName in
+// language 1 and its value; the walk's OTHERDATA goes to pOut unless a
+// descriptor or a skipped value could not be read.
+ERRORCODE bp_FillSpecificOtherDataInfo(BPTABLE* pBP, SLONG lCode, BP_FIELD_WALK* pWalk, const char* pcName,
+                                       OTHERDATA* pOut);
 // The site's data section from the description-table record at u64Record:
 // its start and end, counted from the table's start, with the read position
 // at the start. BP_ERR_OUTSIDE_TABLE for a section outside the table.

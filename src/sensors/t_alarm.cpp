@@ -171,7 +171,9 @@ void Refuse(ALARM_SET_MESSAGE* m)
     H_MEMORY_vDumpMail(&m->header.msghdr);
 }
 
-void AddAlarm(ALARM_SET_MESSAGE* m, BOOLEAN bExtended)
+// Both kinds of alarm, once marked: refused, dropped, or stored in its slot
+// in place of any alarm there (whose cancel callback runs first).
+void StoreAlarm(ALARM_SET_MESSAGE* m)
 {
     if (!ValidSlot(m->Priority)) {
         log_me("[%d]%s: alarm for slot %ld refused", __LINE__, __func__, (long)m->Priority);
@@ -194,18 +196,30 @@ void AddAlarm(ALARM_SET_MESSAGE* m, BOOLEAN bExtended)
             old->pFunctionAlarmCancel();
         ClearAlarm(m->Priority);
     }
-    m->bExtended = bExtended;
-    if (!bExtended) {
-        m->pLeftChoice = nullptr;
-        m->pRightChoice = nullptr;
-        m->pFunctionCbLeftKeyAction = nullptr;
-        m->pFunctionCbRightKeyAction = nullptr;
-    }
     s_state.pAlarmSetMessageList[m->Priority] = m;
     if (s_state.u32ActiveAlarmsInList == 0)
         RegisterLayerAndKeys();
     s_state.u32ActiveAlarmsInList++;
     GetHighestPriorityAlarm();
+}
+
+// A plain alarm: any key dismisses it, so whatever the sender put in the
+// choice fields is dropped.
+void vAddAlarm(ALARM_SET_MESSAGE* m)
+{
+    m->bExtended = FALSE;
+    m->pLeftChoice = nullptr;
+    m->pRightChoice = nullptr;
+    m->pFunctionCbLeftKeyAction = nullptr;
+    m->pFunctionCbRightKeyAction = nullptr;
+    StoreAlarm(m);
+}
+
+// An alarm with two choices, answered by cursor west or east.
+void vAddExtAlarm(ALARM_SET_MESSAGE* m)
+{
+    m->bExtended = TRUE;
+    StoreAlarm(m);
 }
 
 void HandleClear(ALARM_CLEAR_MESSAGE* m)
@@ -266,7 +280,7 @@ void HandleKey(const MSG_KEY_CHANGE* key)
 
 // Every alarm disposed of without callbacks and nothing left on screen, so
 // that no draw or later clear reaches a disposed message.
-void HandleShutdown(MsgHeader* pMsg)
+void vHandleShutdown(MsgHeader* pMsg)
 {
     {
         ListLock lock;
@@ -343,9 +357,14 @@ void T_ALARM_vHandleMessage(MsgHeader* pMsg)
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
     switch (gm->Cmd) {
     case CMD_ID_SET_ALARM:
+        if (s_state.bRunning)
+            vAddAlarm(reinterpret_cast<ALARM_SET_MESSAGE*>(pMsg));
+        else
+            H_MEMORY_vDumpMail(pMsg);
+        return;
     case CMD_ID_SET_EXT_ALARM:
         if (s_state.bRunning)
-            AddAlarm(reinterpret_cast<ALARM_SET_MESSAGE*>(pMsg), gm->Cmd == CMD_ID_SET_EXT_ALARM);
+            vAddExtAlarm(reinterpret_cast<ALARM_SET_MESSAGE*>(pMsg));
         else
             H_MEMORY_vDumpMail(pMsg);
         return;
@@ -360,7 +379,7 @@ void T_ALARM_vHandleMessage(MsgHeader* pMsg)
             HandleKey(reinterpret_cast<MSG_KEY_CHANGE*>(pMsg));
         break;
     case CMD_ID_SHUTDOWN:
-        HandleShutdown(pMsg);
+        vHandleShutdown(pMsg);
         return;
     case CMD_ID_RESET_POS:
         T_ALARM_vSetDefaultSettings();

@@ -163,6 +163,22 @@ BOOLEAN DamTile_LoadCornerWaterLevel(DamTile* t, FILE* f, long position)
     return TRUE;
 }
 
+BOOLEAN DamTile_LoadAuxiliaryData(DamTile* t, FILE* f, long tileOffset, S32 auxOffset)
+{
+    const S64 at = (S64)tileOffset + auxOffset;
+    U32 count;
+    if (!ReadAt(f, at, &count, 4) || count > 65536)
+        return FALSE;
+    for (U32 i = 0; i < count; ++i) {
+        U32 entry[3];
+        if (!ReadAt(f, at + 4 + (S64)i * 12, entry, sizeof entry))
+            return FALSE;
+        if (entry[0] == 1 && !DamTile_LoadCornerWaterLevel(t, f, (long)((S64)tileOffset + entry[1])))
+            return FALSE;
+    }
+    return TRUE;
+}
+
 void DamTile_SetRadii(DamTile* t, int levelOffset)
 {
     const float r = std::ldexp((float)t->gridStep, -3);
@@ -246,18 +262,8 @@ int DamTile_LoadDamData(DamTile* t, const char* name, long tileOffset, int level
             return Fail(f, -11);
     }
 
-    if (h.auxData != 0) {
-        U32 count;
-        if (!ReadAt(f, (S64)tileOffset + h.auxData, &count, 4) || count > 65536)
-            return Fail(f, -11);
-        for (U32 i = 0; i < count; ++i) {
-            U32 entry[3];
-            if (!ReadAt(f, (S64)tileOffset + h.auxData + 4 + (S64)i * 12, entry, sizeof entry))
-                return Fail(f, -11);
-            if (entry[0] == 1 && !DamTile_LoadCornerWaterLevel(t, f, (long)((S64)tileOffset + entry[1])))
-                return Fail(f, -11);
-        }
-    }
+    if (h.auxData != 0 && !DamTile_LoadAuxiliaryData(t, f, tileOffset, h.auxData))
+        return Fail(f, -11);
     std::fclose(f);
     return 0;
 }

@@ -78,6 +78,9 @@ void DamTile_ReleaseStageInfo(DamTile* t);
 // the open tile file into the root vertices of both trees, halved; FALSE when
 // it cannot be read.
 BOOLEAN DamTile_LoadCornerWaterLevel(DamTile* t, FILE* f, long position);
+// Reads the auxiliary entries at auxOffset from the tile start and applies the
+// water levels of every type-1 entry; FALSE when an entry cannot be read.
+BOOLEAN DamTile_LoadAuxiliaryData(DamTile* t, FILE* f, long tileOffset, S32 auxOffset);
 void DamTile_SetRadii(DamTile* t, int levelOffset);
 void DamTile_InitNormalsTable(void);
 extern float (*DamTile_sNormTable)[3];

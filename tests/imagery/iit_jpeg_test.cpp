@@ -155,6 +155,21 @@ TEST(JpegGlue, CompressRoundTripAndFullBuffer)
     EXPECT_EQ(JpegGetInfo(&info), 1);
     EXPECT_EQ(JpegMemGetInfo(&info), 1);
 
+    // The terrain set writes through its own destination: its count of bytes
+    // written is what the header reader gets back.
+    JpegJob roomy{48, 16, 3, 85, px.data(), 0, out.data(), (int)out.size(), 0};
+    ASSERT_EQ(JpegCompress(&roomy), 1);
+    ASSERT_GT(roomy.outSize, 100);
+    EXPECT_EQ(out[roomy.outSize - 2], 0xFF);
+    EXPECT_EQ(out[roomy.outSize - 1], 0xD9);
+    JpegJob back{};
+    back.data = out.data();
+    back.dataSize = roomy.outSize;
+    ASSERT_EQ(JpegGetInfo(&back), 1);
+    EXPECT_EQ(back.width, 48);
+    EXPECT_EQ(back.height, 16);
+    EXPECT_EQ(back.components, 3);
+
     JpegJob tight{48, 16, 3, 85, px.data(), 0, out.data(), 200, 0};
     EXPECT_EQ(JpegCompress(&tight), 0);
     JpegJob empty{0, 16, 3, 85, px.data(), 0, out.data(), (int)out.size(), 0};
@@ -164,11 +179,15 @@ TEST(JpegGlue, CompressRoundTripAndFullBuffer)
 TEST(JpegGlue, SkipPastTheEndMeetsTheEndMarker)
 {
     // An application segment that claims more bytes than the stream holds.
+    // Each set's source: the skip stops at the stream's end, the end marker
+    // follows, and the header is missing.
     Bytes s{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0, 1, 2, 3};
     JpegJob j{};
-    j.data = s.data();
-    j.dataSize = (int)s.size();
-    EXPECT_EQ(JpegMemGetInfo(&j), 0);
+    for (int (*header)(JpegJob*) : {JpegMemGetInfo, TJpegGetInfo, JpegGetInfo}) {
+        j.data = s.data();
+        j.dataSize = (int)s.size();
+        EXPECT_EQ(header(&j), 0);
+    }
     j.dataSize = 0;
     EXPECT_EQ(TJpegGetInfo(&j), 0);
 }

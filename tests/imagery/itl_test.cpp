@@ -234,6 +234,99 @@ TEST_F(Itl, UnsupportedPairsDrawNothing)
         ASSERT_EQ(b, 0x55);
 }
 
+// A 4 x 4 picture whose pixels all differ, in either depth.
+Bmp Gradient(int depth)
+{
+    Bmp b(4, 4, depth);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            const U8 r = (U8)(40 + 60 * x), g = (U8)(20 + 70 * y), bl = (U8)(200 - 30 * x - 10 * y);
+            if (depth == 3) {
+                U8* p = &b.bytes[((size_t)y * 4 + x) * 3];
+                p[0] = r, p[1] = g, p[2] = bl;
+            } else {
+                b.SetW(x, y, (U16)((r >> 3) << 11 | (g >> 2) << 5 | (bl >> 3)));
+            }
+        }
+    return b;
+}
+
+// The bytes of source pixel (x, y) as the destination's format holds them.
+std::vector<U8> PixelAs(const Bmp& src, int x, int y, int dstDepth)
+{
+    const U8* p = &src.bytes[((size_t)y * src.im.width + x) * src.im.depth];
+    if (src.im.depth == dstDepth)
+        return std::vector<U8>(p, p + dstDepth);
+    const U16 v = (U16)((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
+    U8 out[2];
+    std::memcpy(out, &v, 2);
+    return std::vector<U8>(out, out + 2);
+}
+
+std::vector<U8> PixelOf(const Bmp& b, int x, int y)
+{
+    const U8* p = &b.bytes[((size_t)y * b.im.width + x) * b.im.depth];
+    return std::vector<U8>(p, p + b.im.depth);
+}
+
+using RotateFn = void (*)(const ItlImage*, ItlImage*, int, int, int, int, float);
+using TransformFn = void (*)(const ItlImage*, ItlImage*, int, int, int, int, const float[4]);
+
+struct FormatCase {
+    const char* name;
+    int srcDepth, dstDepth, method;
+    RotateFn rotate;
+    TransformFn transform;
+};
+
+const FormatCase kFormats[] = {
+    {"16to16Near", 2, 2, 0, itlRotateImage_16to16Near, itlTransformImage_16to16Near},
+    {"16to16Linear", 2, 2, 1, itlRotateImage_16to16Linear, itlTransformImage_16to16Linear},
+    {"24to16Near", 3, 2, 0, itlRotateImage_24to16Near, itlTransformImage_24to16Near},
+    {"24to16Linear", 3, 2, 1, itlRotateImage_24to16Linear, itlTransformImage_24to16Linear},
+    {"24to24Near", 3, 3, 0, itlRotateImage_24to24Near, itlTransformImage_24to24Near},
+    {"24to24Linear", 3, 3, 1, itlRotateImage_24to24Linear, itlTransformImage_24to24Linear},
+};
+
+// The front functions hand each depth pair and method to its own routine: the
+// front's picture is the routine's, differs between nearest and bilinear, and
+// keeps the format's pixel where the map hits a source pixel exactly.
+TEST_F(Itl, RotationAndTransformChooseTheRoutineOfTheirFormat)
+{
+    const float half[4] = {0.5f, 0, 0, 0.5f};
+    std::vector<U8> rotated[6], transformed[6];
+    for (int k = 0; k < 6; k++) {
+        const FormatCase& f = kFormats[k];
+        const Bmp src = Gradient(f.srcDepth);
+        Bmp front(4, 4, f.dstDepth, 0xEE), direct(4, 4, f.dstDepth, 0xEE);
+        // 30 degrees about (1, 1): the centre maps onto source pixel (1, 1).
+        itlRotateImage(&src.im, &front.im, 1, 1, 1, 1, 30.0f, f.method);
+        f.rotate(&src.im, &direct.im, 1, 1, 1, 1, 30.0f);
+        EXPECT_EQ(front.bytes, direct.bytes) << "rotation " << f.name;
+        EXPECT_EQ(PixelOf(front, 1, 1), PixelAs(src, 1, 1, f.dstDepth)) << "rotation " << f.name;
+        rotated[k] = front.bytes;
+
+        // Half size: destination column 1 falls between source columns 0 and 1.
+        Bmp tFront(4, 4, f.dstDepth, 0xEE), tDirect(4, 4, f.dstDepth, 0xEE);
+        itlTransformImage(&src.im, &tFront.im, 0, 0, 0, 0, half, f.method);
+        f.transform(&src.im, &tDirect.im, 0, 0, 0, 0, half);
+        EXPECT_EQ(tFront.bytes, tDirect.bytes) << "transform " << f.name;
+        EXPECT_EQ(PixelOf(tFront, 0, 0), PixelAs(src, 0, 0, f.dstDepth)) << "transform " << f.name;
+        transformed[k] = tFront.bytes;
+    }
+    for (int k = 0; k < 6; k += 2) {
+        EXPECT_NE(rotated[k], rotated[k + 1]) << kFormats[k].name;
+        EXPECT_NE(transformed[k], transformed[k + 1]) << kFormats[k].name;
+    }
+    // A routine handed bitmaps of another format leaves the destination alone.
+    const Bmp s16 = Gradient(2);
+    Bmp d24(4, 4, 3, 0xEE);
+    itlRotateImage_24to24Near(&s16.im, &d24.im, 1, 1, 1, 1, 0.0f);
+    itlTransformImage_24to16Linear(&s16.im, &d24.im, 0, 0, 0, 0, half);
+    for (U8 b : d24.bytes)
+        ASSERT_EQ(b, 0xEE);
+}
+
 TEST_F(Itl, AllocateRefusesWhatThePoolsCannotHold)
 {
     ItlImage im;

@@ -1,6 +1,7 @@
 """The command line the small writers share: one folder of files, or one file
 private to its owner, with --help that says the exit statuses."""
 import argparse
+import errno
 import os
 
 WRITTEN = "exit status: 0 written, 1 not written, 2 usage"
@@ -24,16 +25,20 @@ def folder_main(doc, write, argv):
 
 
 def private_main(doc, text_of, argv):
-    """PATH [--other]: text_of(other) written to PATH, mode 0600 even over an open file."""
+    """PATH [--other]: text_of(other) written to PATH, mode 0600 even over an open file; a link at
+    PATH is refused."""
     ap = parser(doc)
     ap.add_argument("path", metavar="PATH", help="the file written, private to its owner")
     ap.add_argument("--other", action="store_true", help="a different, equally valid one (a peer that is not genuine)")
     a = ap.parse_args(argv)
     try:
-        fd = os.open(a.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        # Not through a link planted at PATH: the key would go wherever it points.
+        fd = os.open(a.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW, 0o600)
         os.fchmod(fd, 0o600)
         with os.fdopen(fd, "w") as f:
             f.write(text_of(a.other))
     except OSError as e:
+        if e.errno == errno.ELOOP:
+            ap.exit(1, "%s: %s is a link: not written\n" % (ap.prog, a.path))
         ap.exit(1, "%s: %s\n" % (ap.prog, e))
     return 0

@@ -12,6 +12,38 @@ def parser(doc, epilog=WRITTEN):
                                    epilog=epilog)
 
 
+def _span(lo, hi):
+    if lo is not None and hi is not None:
+        return "from %s to %s" % (lo, hi)
+    return "%s or more" % lo if lo is not None else "%s or less" % hi
+
+
+def number(lo=None, hi=None, real=False, base=10):
+    """An argparse type: a whole number (a real one with real) from lo to hi (None: no bound).
+    Anything else is refused with the usage, status 2, before a file is written."""
+    def parse(text):
+        try:
+            value = float(text) if real else int(text, base)
+        except ValueError:
+            raise argparse.ArgumentTypeError("%r is not a %s" % (text, "number" if real else "whole number"))
+        if value != value or (lo is not None and value < lo) or (hi is not None and value > hi):
+            raise argparse.ArgumentTypeError("%s is not %s" % (text, _span(lo, hi)))
+        return value
+    return parse
+
+
+def pair(lo=None, hi=None):
+    """An argparse type: "X,Y", two real numbers each from lo to hi; a tuple."""
+    one = number(lo, hi, real=True)
+
+    def parse(text):
+        parts = text.split(",")
+        if len(parts) != 2:
+            raise argparse.ArgumentTypeError("%r is not X,Y" % text)
+        return tuple(one(p) for p in parts)
+    return parse
+
+
 def folder_main(doc, write, argv):
     """FOLDER alone: write(FOLDER) makes it when missing and fills it."""
     ap = parser(doc)

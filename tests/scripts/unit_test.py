@@ -165,10 +165,11 @@ class ByHand(unittest.TestCase):
         self.assertEqual(owner.group(1), 'mailbox 17')
         wait_until('the screen changed after MENU', lambda: self.screen() != before)
 
-        shot = os.path.join(self.tmp, 'shot.png')
+        # Into the unit's own folder, not the project's.
+        shot = os.path.join(self.unit, 'shot.png')
         command = shlex.split(ways['a screenshot'])
-        self.assertEqual(command[-1], 'shot.png')
-        subprocess.run(command[:-1] + [shot], cwd=ROOT, check=True)
+        self.assertEqual(command[-1], shot)
+        subprocess.run(command, cwd=ROOT, check=True)
         with open(shot, 'rb') as f:
             head = f.read(24)
         self.assertEqual(head[:8], b'\x89PNG\r\n\x1a\n')

@@ -149,6 +149,44 @@ stop_helpers() {
     done
 }
 
+# A process of one of the sessions given still runs (zombies aside).
+sessions_running() { # session...
+    local f line s
+    local -a fields
+    local -A wanted=()
+    for s in "$@"; do wanted[$s]=1; done
+    for f in /proc/[0-9]*/stat; do
+        IFS= read -r line 2>/dev/null < "$f" || continue
+        read -r -a fields <<< "${line##*) }" # state ppid pgrp session ...
+        [ "${fields[0]}" != Z ] && [ -n "${wanted[${fields[3]}]:-}" ] && return 0
+    done
+    return 1
+}
+# Until every process of the sessions given has ended (each its own process
+# group, asked to end already): a supervisor ending late would write into
+# what comes after, a helper still writing would trip the removal of its
+# tree. What is left after 5 s (x TARROW_PATIENCE) is killed; fails when
+# something outlives that too.
+sessions_ended() { # session...
+    local round s deadline
+    (($#)) || return 0
+    [ -n "${napfd:-}" ] || nap_open
+    for round in term kill; do
+        clock
+        deadline=$(( NOW + 5 * patience_ms ))
+        while sessions_running "$@"; do
+            clock
+            (( NOW <= deadline )) || break
+            nap 0.02
+        done
+        sessions_running "$@" || return 0
+        if [ $round = term ]; then
+            for s in "$@"; do kill -KILL -- -"$s" 2>/dev/null || true; done
+        fi
+    done
+    return 1
+}
+
 # The unit's status once it has ended, in $status: the status its
 # supervisor wrote, or the script's own child's.
 reap() {

@@ -31,7 +31,6 @@
 #include "platform/p_ids.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -191,11 +190,9 @@ int ChartInfoFill(tool::Args& args)
     if (!tool::Readable("chartinfo", root))
         return 1;
     o.root = root;
-    // The unit's log goes to stdout: it goes to stderr here, the rows alone to stdout.
-    std::fflush(stdout);
-    const int rowsFd = dup(1);
-    FILE* rows = rowsFd >= 0 ? fdopen(rowsFd, "w") : nullptr;
-    if (rows == nullptr || dup2(2, 1) < 0)
+    // The unit's log goes to stderr, the rows alone to stdout.
+    FILE* rows = tool::AnswerStream("chartinfo");
+    if (rows == nullptr)
         return 1;
     setenv("TARROW_DEVROOT", o.root.c_str(), 1);
     if (std::getenv("TARROW_CWD") == nullptr)

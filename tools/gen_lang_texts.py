@@ -242,6 +242,9 @@ def read_po(path):
 
 def po_files(po_dir):
     """The translators' files present, by language code."""
+    # A folder that is not there would pass for one without translations.
+    if not os.path.isdir(po_dir):
+        raise Fault("no folder of PO files %s" % po_dir)
     out = {}
     for path in sorted(glob.glob(os.path.join(po_dir, "*.po"))):
         code = os.path.basename(path)[:-3]

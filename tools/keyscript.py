@@ -43,8 +43,9 @@ def play(name, sendkey, run=subprocess.run, sleep=time.sleep):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 played, 1 an unknown SCRIPT or sendkey failed, 2 usage")
-    ap.add_argument("script", metavar="SCRIPT")
+                                 epilog="exit status: 0 played, 1 sendkey missing or failed, 2 usage (an unknown "
+                                        "SCRIPT included)")
+    ap.add_argument("script", metavar="SCRIPT", choices=sorted(SCRIPTS))
     ap.add_argument("--sendkey", default=os.path.join(os.environ.get("BUILD_DIR", "build/release"), "tools", "sendkey"))
     ap.add_argument("--print", action="store_true")
     a = ap.parse_args(argv)
@@ -54,9 +55,6 @@ def main(argv=None):
                 print(("wait %d" % s) if isinstance(s, int) else "%s %s" % s)
         else:
             play(a.script, a.sendkey)
-    except KeyError as e:
-        print(e.args[0], file=sys.stderr)
-        return 1
     except (OSError, subprocess.CalledProcessError) as e:
         print("keyscript: %s" % e, file=sys.stderr)
         return 1

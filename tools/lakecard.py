@@ -49,6 +49,8 @@ import shutil
 import struct
 import sys
 
+from tool_args import number
+
 MARKER_METRIC = 0x7F73E4C3
 MARKER_CONTOUR = 0x008C1B3C
 SETUP_SIZE = 24
@@ -615,11 +617,11 @@ def build_parser(mods):
     ap.add_argument("--no-contour", dest="contour", action="store_false")
     ap.add_argument("--south", action="store_true", help="southern hemisphere")
     ap.add_argument("--tail", choices=TAILS, default="hemi", help="setup.bin tail after 24 bytes")
-    ap.add_argument("--levels", type=int, default=2, help="number of levels (1..18)")
+    ap.add_argument("--levels", type=number(1, MAX_GRIDS), default=2, help="number of levels (1..18)")
     ap.add_argument("--last-letter", default="A", help="highest subfile letter")
     ap.add_argument("--prefix", default="mn", help="the files' two-letter prefix (default mn)")
     ap.add_argument("--name", default="TESTLAKE", help="the lake's name")
-    ap.add_argument("--zone", type=int, default=32, help="the UTM zone (1 to 60; default 32)")
+    ap.add_argument("--zone", type=number(1, 60), default=32, help="the UTM zone (1 to 60; default 32)")
     ap.add_argument("--defect", action="append", default=[], metavar="NAME",
                     help="broken variant (see --list-defects)")
     ap.add_argument("--list-defects", action="store_true", help="print the broken variants and end")
@@ -642,12 +644,6 @@ def main(argv=None):
             print("%-20s %s" % (k, DEFECTS[k]))
         return 0
     opts = build_parser(mods).parse_args(argv)
-    if not 1 <= opts.levels <= MAX_GRIDS:
-        print("lakecard: --levels must be 1..18", file=sys.stderr)
-        return 2
-    if not 1 <= opts.zone <= 60:
-        print("lakecard: --zone must be 1..60", file=sys.stderr)
-        return 2
     try:
         w = LakeCardWriter(opts.outdir, zone=opts.zone, south=opts.south, tail=opts.tail,
                            prefix=opts.prefix, last_letter=opts.last_letter, name=opts.name,

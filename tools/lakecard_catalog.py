@@ -38,6 +38,8 @@ import os
 import shutil
 import struct
 
+from tool_args import number
+
 PREFIX = "cs"
 LONG = 300
 LAKE_FMT = "Lake%03d"
@@ -57,7 +59,8 @@ DEFECTS = {
 
 def add_arguments(parser):
     g = parser.add_argument_group("catalogue")
-    g.add_argument("--lakes", type=int, default=0, help="chart-select card with N lake folders")
+    g.add_argument("--lakes", type=number(0, 1000), default=0,
+                   help="chart-select card with N lake folders (0 to 1000: Lake000 ...)")
     g.add_argument("--layers", default="", help="layer folder codes per lake, comma-separated")
     g.add_argument("--partial", default="", help="this layer code of every lake is partial")
     g.add_argument("--second-card", default="", metavar="DIR", help="a second card sharing Lake000")

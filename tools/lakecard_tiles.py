@@ -26,6 +26,7 @@ import operator
 import struct
 
 import lakecard as lc
+from tool_args import number, pair
 
 # symbol: (first depth, second depth); a second depth of 0 is a contour.
 SYMBOLS = {1: (0, 5), 2: (5, 0), 3: (5, 10), 4: (10, 0), 5: (10, 20), 6: (12, 0), 7: (3, 0),
@@ -85,19 +86,19 @@ TILE_DEFECT_LEVEL = 1
 
 def add_arguments(parser):
     g = parser.add_argument_group("depth tiles (lakecard_tiles)")
-    g.add_argument("--tile-side", type=int, default=lc.TILE,
-                   help="tile side in pixels (the levels' metres per pixel follow it)")
+    g.add_argument("--tile-side", type=number(1, 4096), default=lc.TILE,
+                   help="tile side in pixels, 1 to 4096 (the levels' metres per pixel follow it)")
     g.add_argument("--tile-pattern", choices=("blocks", "noisy", "basin"), default="blocks",
                    help="noisy: the blocks crossed by wavy contours and speckles; basin: a round "
                         "basin whose 5 and 10 foot contours are closed one-pixel lines")
-    g.add_argument("--basin-centre", default="0,0", metavar="DX,DY",
+    g.add_argument("--basin-centre", type=pair(), default=(0.0, 0.0), metavar="DX,DY",
                    help="basin centre in metres from the card's centre (basin pattern)")
     g.add_argument("--depth-grid", default=None, metavar="PATH",
                    help="also write the finest level's depths as an ESRI ASCII grid (basin pattern), "
                         "for gdal_contour")
-    g.add_argument("--tile-per-rec", type=int, default=2, help="entries per index block")
-    g.add_argument("--tile-run", type=int, default=1, help="records per leaf run")
-    g.add_argument("--missing-cell", type=int, default=3,
+    g.add_argument("--tile-per-rec", type=number(1), default=2, help="entries per index block (1 or more)")
+    g.add_argument("--tile-run", type=number(1), default=1, help="records per leaf run (1 or more)")
+    g.add_argument("--missing-cell", type=number(-1), default=3,
                    help="level 1 cell without a tile (-1: none)")
     g.add_argument("--symbols", choices=("both", "wide", "byte", "none"), default="both",
                    help="symbol tables written: symls2.bin, symlst.bin")
@@ -143,7 +144,7 @@ BASIN_CONTOURS = ((10, 4), (5, 2))  # (depth, palette index), deepest first
 
 
 def basin_centre(opts):
-    dx, dy = (float(v) for v in opts.basin_centre.split(","))
+    dx, dy = opts.basin_centre
     return lc.EAST + lc.SIDE / 2 + dx, lc.NORTH + lc.SIDE / 2 + dy
 
 
@@ -248,7 +249,7 @@ def tile_file(writer, opts, k, lv, cells, letter=None):
     bmp = None if basin else tile_bmp(side, k, opts.tile_pattern, palette)
     data = bytearray()
     leaves = []
-    run = max(opts.tile_run, 1)
+    run = opts.tile_run
     for i in range(0, len(cells), run):
         group = cells[i:i + run]
         leaves.append((group[0], len(data)))
@@ -263,7 +264,7 @@ def tile_file(writer, opts, k, lv, cells, letter=None):
                 length = 0x7FFFFF00
             data += struct.pack("<ii", cell, length) + body
         data += struct.pack("<ii", -1, -1)
-    per_rec = max(opts.tile_per_rec, 1)
+    per_rec = opts.tile_per_rec
     beyond = max(lv.cols * lv.rows, 0)
     index, root, levels = index_blocks(leaves, beyond, per_rec, len(data),
                                        back="tile-next-back" in defects)

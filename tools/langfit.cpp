@@ -28,7 +28,8 @@ lines on stdout, one per language slot: object <TAB> slot <TAB> width in
 pixels; with a wrap width (1 to 65535), the number of lines the dialogs' own
 word wrap makes of the text at that width instead. Slots 0 to 21 are measured
 as 8-bit texts in their device-set variant, 22 to 26 as wide texts in the
-Unicode face, as the menus and dialogs choose them.
+Unicode face, as the menus and dialogs choose them. The unit's log goes to
+stderr.
 
 Exit status: 0 every request answered; 1 the faces did not load, or a request
 line was refused (named on stderr; the others are answered); 2 usage.
@@ -43,6 +44,10 @@ int main(int argc, char** argv)
         args.Refuse();
     if (args.Stop())
         return args.Status();
+    // The kernel's log goes to stderr, the answers alone to stdout.
+    FILE* answers = tool::AnswerStream("langfit");
+    if (answers == nullptr)
+        return 1;
     L_KERNEL_vInstall(APP_pKernelConfig());
     L_KERNEL_vInit();
     H_DATABASE_vInit();
@@ -86,9 +91,13 @@ int main(int argc, char** argv)
             } else {
                 w = G_TRUETYPE_M_u32GetWidth(const_cast<char*>(text), f);
             }
-            printf("%s\t%u\t%u\n", name, lang, (unsigned)w);
+            fprintf(answers, "%s\t%u\t%u\n", name, lang, (unsigned)w);
         }
     }
     G_TRUETYPE_vDone();
+    if (fclose(answers) != 0) {
+        fprintf(stderr, "langfit: the answers could not be written\n");
+        return 1;
+    }
     return bad;
 }

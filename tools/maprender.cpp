@@ -28,7 +28,7 @@ const char kHelp[] = R"help(usage: maprender BASEFILE.zuz OUT.png [--centre LAT,
 One view of a built-in base-map file set drawn into a 1024 x 768 RGB565 image,
 its labels, icons and soundings placed and drawn as the chart's base-map
 adapter draws them, written as the PNG OUT.png. Prints the number of render
-items the base map left for the labels.
+items the base map left for the labels on stdout; the log goes to stderr.
 
   --centre LAT,LON  the view's centre in degrees (-90 to 90, -180 to 180; default 0,0)
   --ppmmm N         the scale in pixels per 2^20 map metres (1 to 16777216; default 4096)
@@ -44,7 +44,7 @@ items the base map left for the labels.
 Exit status: 0 the whole view drawn and written; 2 tiles of the view could not
 be read and were left out (the PNG shows the rest; each tile is logged, the
 count on stderr); 64 usage; 65 the file set is missing, fails its check or will
-not open; 70 no fonts; 74 OUT.png cannot be written.
+not open; 70 no fonts; 74 OUT.png or the count cannot be written.
 )help";
 
 } // namespace
@@ -94,6 +94,10 @@ int main(int argc, char** argv)
     if (!tool::Readable("maprender", baseGiven))
         return 65;
     std::string base = baseGiven;
+    // The base map's trace lines and the kernel's log go to stderr, the count alone to stdout.
+    std::FILE* answer = tool::AnswerStream("maprender");
+    if (answer == nullptr)
+        return 74;
 
     L_KERNEL_vInstall(APP_pKernelConfig());
     L_KERNEL_vInit();
@@ -146,7 +150,7 @@ int main(int argc, char** argv)
     ZuzFile_FindBoundaries(inst);
     ZuzFile_DrawPolygonsAndLines(inst, &bm);
     const U32 skipped = inst->nSkippedTileCount;
-    std::printf("render items: %u\n", (unsigned)inst->nRenderItemCount);
+    std::fprintf(answer, "render items: %u\n", (unsigned)inst->nRenderItemCount);
     U_CHART_VANTELO_vDrawItems(&nvi, depthUnit);
     ZuzFile_FreeLists(inst);
     ZuzFile_Close(inst->zuzFile);
@@ -160,6 +164,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "maprender: cannot write %s\n", out);
         return 74;
     }
+    if (std::fclose(answer) != 0)
+        return 74;
     if (skipped > 0) {
         std::fprintf(stderr, "maprender: %u tile%s of the view could not be read and %s left out\n",
                      (unsigned)skipped, skipped == 1 ? "" : "s", skipped == 1 ? "was" : "were");

@@ -19,6 +19,7 @@ LAKE_CENTRE = (500, 2000)
 LAKE_RADIUS = 200
 LAKE_POINTS = 180
 LAND_POINTS = [(500, 2100), (300, 3000)]  # the first in the lake, the second on the land
+TABLE_FILES = ("s57_objects.tsv", "s57_attributes.tsv", "s57_texts.tsv")
 
 
 class PerspectiveWriter(chartcard.Writer):
@@ -60,8 +61,14 @@ def write_folder(out, tables):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("out", metavar="OUTDIR", help="the card's root folder")
-    ap.add_argument("--tables", default=HERE, help="folder of the S-57 table files (default tools/)")
+    ap.add_argument("--tables", default=HERE, help="folder of the S-57 table files %s (default tools/)" % ", ".join(TABLE_FILES))
     a = ap.parse_args(argv)
+    # The lake's object class is not in the built-in subset chartcard falls back on.
+    for name in TABLE_FILES:
+        path = os.path.join(a.tables, name)
+        if not os.path.isfile(path):
+            print("perspcard: no S-57 table file %s" % path, file=sys.stderr)
+            return 1
     print(json.dumps(write_folder(a.out, chartcard.Tables(a.tables))))
     return 0
 

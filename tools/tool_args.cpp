@@ -228,6 +228,21 @@ void Args::Refused()
     status_ = usage_;
 }
 
+std::FILE* AnswerStream(const char* tool)
+{
+    std::fflush(stdout);
+    const int fd = dup(STDOUT_FILENO);
+    std::FILE* answers = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (answers != nullptr && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+        return answers;
+    std::fprintf(stderr, "%s: standard output cannot be kept for the answer: %s\n", tool, std::strerror(errno));
+    if (answers != nullptr)
+        std::fclose(answers);
+    else if (fd >= 0)
+        close(fd);
+    return nullptr;
+}
+
 bool Readable(const char* tool, const char* path)
 {
     if (access(path, R_OK) == 0)

@@ -20,6 +20,7 @@
 // is empty, a number its range's low end), so a tool checks Stop() once, after
 // its loop.
 #pragma once
+#include <cstdio>
 
 namespace tool {
 
@@ -93,5 +94,11 @@ private:
 
 // `path` can be opened for reading; when not, says so on stderr, naming it.
 bool Readable(const char* tool, const char* path);
+
+// The tool's answer apart from what the unit's code prints on its way (the
+// kernel's log, trace lines), which goes to standard output: from here that
+// goes to standard error, and the stream returned writes to the standard
+// output the tool was given. Null when that cannot be set up (said on stderr).
+std::FILE* AnswerStream(const char* tool);
 
 } // namespace tool

@@ -27,6 +27,9 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tool_args import number  # noqa: E402
+
 MAGIC = b"oletnaV\0"
 HEADER_SIZE = 168
 BLOCK_HEADER_SIZE = 16
@@ -137,6 +140,10 @@ class Block:
         return struct.pack("<HHiq", self.block_id, self.flags, self.data_size, self.next) + self.data
 
 
+class LayoutError(ValueError):
+    """The blocks do not fit the segment size asked for."""
+
+
 class ZuzWriter:
     """Lays out blocks at logical offsets and writes the segment files.
 
@@ -165,7 +172,7 @@ class ZuzWriter:
         """Logical offset for size bytes that do not cross a segment."""
         seg = self.segment_size
         if size > seg:
-            raise ValueError("block of %d bytes larger than a segment of %d" % (size, seg))
+            raise LayoutError("block of %d bytes larger than a segment of %d" % (size, seg))
         if self.pos // seg != (self.pos + size - 1) // seg:
             self.pos = (self.pos // seg + 1) * seg
         at = self.pos
@@ -327,7 +334,7 @@ def add_broken_arguments(parser):
     g.add_argument("--empty-compressed", action="store_true", help=BROKEN["empty-compressed"])
     g.add_argument("--truncated-zlib", action="store_true", help=BROKEN["truncated-zlib"])
     g.add_argument("--corrupt-zlib", action="store_true", help=BROKEN["corrupt-zlib"])
-    g.add_argument("--huge-inflation", type=int, metavar="MIB", help=BROKEN["huge-inflation"])
+    g.add_argument("--huge-inflation", type=number(1, 1024), metavar="MIB", help=BROKEN["huge-inflation"])
     g.add_argument("--target-block", type=int, default=FEATURE_DEFINITIONS,
                    help="block kind the block-level variants act on (default 515)")
 
@@ -412,11 +419,12 @@ def build_parser(modules):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     parser.add_argument("outdir", metavar="OUTDIR", help="the folder the file set goes in")
     parser.add_argument("--name", default="zadadar.zuz", help="base file name (default zadadar.zuz)")
-    parser.add_argument("--segment-size", type=lambda s: int(s, 0), default=DEFAULT_SEGMENT_SIZE,
+    parser.add_argument("--segment-size", type=number(1, base=0), default=DEFAULT_SEGMENT_SIZE,
                         help="FileSegmentSize used for the layout (default 0x40000000)")
     u = parser.add_argument_group("update cards (a newer set, or one that breaks on the way)")
-    u.add_argument("--part-minor", type=int, help="PartNumberMinor N (the data version)")
-    u.add_argument("--build-number", type=int, help="BuildNumber N (the software number x 1000)")
+    u.add_argument("--part-minor", type=number(0, 0xFFFFFFFF), help="PartNumberMinor N (the data version)")
+    u.add_argument("--build-number", type=number(0, 0xFFFFFFFF),
+                   help="BuildNumber N (the software number x 1000)")
     u.add_argument("--drop-segment", type=int, help="segment file N is not written (a hole in the set)")
     u.add_argument("--truncated-segment", type=int, help="segment file N cut to half its length")
     add_broken_arguments(parser)
@@ -429,12 +437,16 @@ def build_parser(modules):
 def main(argv=None):
     data_mod = _import("zuzwriter_data")
     tiles_mod = _import("zuzwriter_tiles")
-    opts = build_parser([data_mod, tiles_mod]).parse_args(argv)
+    parser = build_parser([data_mod, tiles_mod])
+    opts = parser.parse_args(argv)
     writer = ZuzWriter(segment_size=opts.segment_size)
-    catalog = data_mod.add_data(writer, opts) if data_mod else fallback_data(writer, opts)
-    if tiles_mod:
-        tiles_mod.add_tiles(writer, catalog, opts)
-    apply_broken(writer, opts)
+    try:
+        catalog = data_mod.add_data(writer, opts) if data_mod else fallback_data(writer, opts)
+        if tiles_mod:
+            tiles_mod.add_tiles(writer, catalog, opts)
+        apply_broken(writer, opts)
+    except LayoutError as e:
+        parser.error("--segment-size %d: %s" % (opts.segment_size, e))
     if opts.part_minor is not None:
         writer.header["PartNumberMinor"] = opts.part_minor
     if opts.build_number is not None:

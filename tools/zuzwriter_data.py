@@ -28,6 +28,11 @@ library only.
 import struct
 import zlib
 
+from tool_args import number
+
+# A value stored as a 32-bit signed field.
+WHOLE32 = number(-0x80000000, 0x7FFFFFFF)
+
 DICTIONARY = 3
 FEATURE_TABLE = 513
 FEATURE_VALUES = 514
@@ -132,16 +137,17 @@ def add_arguments(parser):
     g.add_argument("--old-text-definitions", action="store_true",
                    help="text definitions in the earlier layout (kind 770)")
     g.add_argument("--old-vector-options", action="store_true", help="vector options of 8 bytes (old form)")
-    g.add_argument("--line-definition-size", type=int, default=20,
+    g.add_argument("--line-definition-size", type=WHOLE32, default=20,
                    help="DefinitionSize of the line definitions; entries padded to it (default 20)")
-    g.add_argument("--dictionary-language", type=int, default=1, help="Language of the dictionary (default 1)")
-    g.add_argument("--extra-dictionary", type=int, metavar="LANGUAGE",
+    g.add_argument("--dictionary-language", type=number(0, 0xFFFF), default=1,
+                   help="Language of the dictionary (0 to 65535, default 1)")
+    g.add_argument("--extra-dictionary", type=number(0, 0xFFFF), metavar="LANGUAGE",
                    help="a second dictionary of LANGUAGE after the first, its strings upper-cased")
     b = parser.add_argument_group("broken dictionary, features and presentation (one flag each)")
     for flag, text in BROKEN_DATA.items():
         if flag in ("text-definition-size", "text-header-size", "line-header-size", "font-index",
                     "vector-options-header-size"):
-            b.add_argument("--" + flag, type=int, metavar="N", help=text)
+            b.add_argument("--" + flag, type=WHOLE32, metavar="N", help=text)
         else:
             b.add_argument("--" + flag, action="store_true", help=text)
     b.add_argument("--broken-theme", choices=("all", "night"), default="all",

@@ -36,6 +36,11 @@ import math
 import struct
 import zlib
 
+from tool_args import number
+
+# Levels the base map's tile ids take.
+MAX_LEVEL = 30
+
 TILE_INDEX = 4
 VECTOR_TILE = 516
 
@@ -73,9 +78,9 @@ BROKEN_TILES = {
 
 def add_arguments(parser):
     g = parser.add_argument_group("tiles (default boat position %.1f N, %.1f E)" % (BOAT_LAT, BOAT_LON))
-    g.add_argument("--max-level", type=int, default=None,
-                   help="deepest level of the boat's tiles (default 14, 16 with --dense)")
-    g.add_argument("--neighbour-level", type=int, default=6,
+    g.add_argument("--max-level", type=number(0, MAX_LEVEL), default=None,
+                   help="deepest level of the boat's tiles (0 to 30; default 14, 16 with --dense)")
+    g.add_argument("--neighbour-level", type=number(0, MAX_LEVEL), default=6,
                    help="from this level on, the tiles round the boat's are written too (default 6)")
     g.add_argument("--dense", action="store_true",
                    help="a heavier set for the benchmark: finer coast, more contours and soundings, 5 x 5 tiles")
@@ -89,7 +94,7 @@ def add_arguments(parser):
     b = parser.add_argument_group("broken tile variants (one flag each)")
     for flag, text in BROKEN_TILES.items():
         b.add_argument("--" + flag, action="store_true", help=text)
-    b.add_argument("--broken-level", type=int, default=None,
+    b.add_argument("--broken-level", type=number(0, MAX_LEVEL), default=None,
                    help="the tile variants spoil only the boat's tile of this level (default every tile)")
 
 

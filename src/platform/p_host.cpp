@@ -80,24 +80,59 @@ std::string KeypadLack(const char* path)
     return std::string();
 }
 
+// The stand-in frame buffer is a plain file, made by the unit in its folder
+// when missing.
+std::string FrameBufferFileLack(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? std::string() : "no frame buffer: " + path + " is no plain file";
+    const int err = errno;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (err == ENOENT && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::string();
+    return "no frame buffer: " + path + ": " + strerror(err);
+}
+
+// The stand-in keypad is a FIFO that sendkey writes to, or an input device.
+std::string KeypadStandInLack(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "no keypad: " + path + ": " + strerror(errno);
+    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+        return "no keypad: " + path + " is no FIFO";
+    return std::string();
+}
+
+std::string Joined(std::string a, const std::string& b)
+{
+    if (!b.empty())
+        a += (a.empty() ? "" : "; ") + b;
+    return a;
+}
+
 } // namespace
 
 std::string P_HOST_LackingBoardDevices(const char* pcFrameBuffer, const char* pcKeypad)
 {
-    std::string lack = FrameBufferLack(pcFrameBuffer);
-    const std::string keypad = KeypadLack(pcKeypad);
-    if (!keypad.empty())
-        lack += (lack.empty() ? "" : "; ") + keypad;
-    return lack;
+    return Joined(FrameBufferLack(pcFrameBuffer), KeypadLack(pcKeypad));
+}
+
+std::string P_HOST_LackingStandInDevices(const std::string& frameBuffer, const std::string& keypad)
+{
+    return Joined(FrameBufferFileLack(frameBuffer), KeypadStandInLack(keypad));
 }
 
 std::string P_HOST_LackingStandIns(void)
 {
     if (P_HOST_DeviceRoot().empty())
         return P_HOST_LackingBoardDevices("/dev/fb0", "/dev/input/event6");
+    std::string lack =
+        P_HOST_LackingStandInDevices(P_HOST_DevicePath("/dev/fb0"), P_HOST_DevicePath("/dev/input/event6"));
     const char* cwd = getenv("TARROW_CWD");
     if (cwd == nullptr || cwd[0] == '\0')
-        return "no application folder: TARROW_DEVROOT is set but TARROW_CWD is not (it would be this "
-               "machine's /usr/tarrow)";
-    return std::string();
+        lack = Joined(lack, "no application folder: TARROW_DEVROOT is set but TARROW_CWD is not (it would be "
+                            "this machine's /usr/tarrow)");
+    return lack;
 }

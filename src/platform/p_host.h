@@ -20,7 +20,11 @@ bool P_HOST_bWaitReadable(int fd, int wakeFd);
 // ("no keypad: /dev/input/event6: No such file or directory"), empty on the
 // board. The device paths are given for the tests.
 std::string P_HOST_LackingBoardDevices(const char* pcFrameBuffer, const char* pcKeypad);
+// Under a device root the same for the stand-ins: the frame buffer a plain
+// file (or none yet in an existing folder: the unit makes it), the keypad a
+// FIFO (or an input device).
+std::string P_HOST_LackingStandInDevices(const std::string& frameBuffer, const std::string& keypad);
 // Before anything is opened, made or mounted: the board's devices when no
-// device root is set, the application folder (TARROW_CWD) when one is; what
-// is lacking, or empty.
+// device root is set; the stand-ins under it and the application folder
+// (TARROW_CWD) when one is. What is lacking, or empty.
 std::string P_HOST_LackingStandIns(void);

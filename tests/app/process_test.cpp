@@ -116,17 +116,6 @@ TEST_F(ProcessTest, QuitSecondsDumpsAndEndsWithStatus4)
     EXPECT_TRUE(std::regex_search(r.err, ExitLine(4))) << r.err;
 }
 
-// A device root without its dev folder runs on without card watching.
-TEST_F(ProcessTest, DeviceRootWithoutDevFolderRunsWithoutCardWatch)
-{
-    TarrowRun run(root_, {"notone", "quit_sec", "3"}, false);
-    RunResult r = run.Wait();
-    EXPECT_EQ(r.status, 4) << r.out << "\n" << r.err;
-    EXPECT_NE((r.out + r.err).find("/devroot/dev (No such file or directory): cards are not watched\r\n"),
-              std::string::npos)
-        << r.out;
-}
-
 // The program run with the environment given, in the folder given, and
 // waited for (killed after the limit).
 RunResult RunWithEnv(const std::string& dir, std::vector<std::string> env)
@@ -191,9 +180,9 @@ bool Exists(const std::string& path)
 }
 
 // Started without its stand-ins on a machine that is not the board (this
-// one: no 800x480 16-bit frame buffer, no keypad), the unit says what it
-// lacks and how to start it here, and ends before it opens, makes or mounts
-// anything.
+// one: no 800x480 16-bit frame buffer, no keypad), or with a device root that
+// lacks them, the unit says what it lacks and how to start it here, and ends
+// before it opens, makes or mounts anything.
 TEST_F(ProcessTest, WithoutStandInsOffTheBoardEndsBeforeTouchingTheMachine)
 {
     const bool usrTarrowBefore = Exists("/usr/tarrow");
@@ -206,6 +195,10 @@ TEST_F(ProcessTest, WithoutStandInsOffTheBoardEndsBeforeTouchingTheMachine)
         {{"TZ=UTC", "TARROW_CWD=" + root_ + "/app"}, "no frame buffer of 800x480 at 16 bits: /dev/fb0"},
         {{"TZ=UTC"}, "no frame buffer of 800x480 at 16 bits: /dev/fb0"},
         {{"TZ=UTC", "TARROW_DEVROOT=" + root_ + "/devroot"}, "TARROW_CWD is not"},
+        {{"TZ=UTC", "TARROW_DEVROOT=" + root_ + "/devroot", "TARROW_CWD=" + root_ + "/app"},
+         "no keypad: " + root_ + "/devroot/dev/input/event6: No such file or directory"},
+        {{"TZ=UTC", "TARROW_DEVROOT=" + root_ + "/nothing", "TARROW_CWD=" + root_ + "/app"},
+         "no frame buffer: " + root_ + "/nothing/dev/fb0: No such file or directory"},
     };
     for (const Case& c : cases) {
         RunResult r = RunWithEnv(root_, c.env);

@@ -54,8 +54,13 @@ TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& wo
     : root_(root)
 {
     mkdir((root_ + "/devroot").c_str(), 0755);
-    if (devFolder)
+    if (devFolder) {
+        // The stand-ins the unit asks for before it starts: the frame buffer's
+        // folder and the keypad FIFO (kept when the test made them).
         mkdir((root_ + "/devroot/dev").c_str(), 0755);
+        mkdir((root_ + "/devroot/dev/input").c_str(), 0755);
+        mkfifo((root_ + "/devroot/dev/input/event6").c_str(), 0600);
+    }
     mkdir((root_ + "/app").c_str(), 0755);
     std::vector<std::string> argv{TARROW_BINARY};
     argv.insert(argv.end(), words.begin(), words.end());

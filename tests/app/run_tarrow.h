@@ -15,7 +15,8 @@ struct RunResult {
 class TarrowRun {
 public:
     // Starts TARROW_BINARY with the words, TARROW_DEVROOT=root/devroot (with
-    // a dev folder unless told otherwise) and TARROW_CWD=root/app.
+    // a dev folder and the keypad FIFO unless told otherwise) and
+    // TARROW_CWD=root/app.
     // memLimitMb > 0 bounds the unit's memory as a board does: its address
     // space, or under AddressSanitizer (which reserves far more address space)
     // each allocation.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """maprender on the base-map writer's file set: a 1024 x 768 PNG and a
-render-item count above 0, in both text modes; a set whose view holds one tile
-with an unknown vertex encoding draws the others, logs the tile and gives exit
-status 2; a set that fails the check gives exit status 65 and no image.
+render-item count above 0, in both text modes, the count alone on stdout (the
+log on stderr); a set whose view holds one tile with an unknown vertex
+encoding draws the others, logs the tile and gives exit status 2; a set that
+fails the check gives exit status 65 and no image.
 
     maprender_smoke.py ZUZWRITER.py MAPRENDER WORKDIR
 """
@@ -34,9 +35,9 @@ def main():
                            capture_output=True, text=True)
         if r.returncode != 0:
             sys.exit("maprender %s: exit %d\n%s" % (extra, r.returncode, r.stderr))
-        m = re.search(r"^render items: (\d+)$", r.stdout, re.M)
+        m = re.fullmatch(r"render items: (\d+)\n", r.stdout)
         if m is None or int(m.group(1)) == 0:
-            sys.exit("maprender %s: no render-item count above 0\n%s" % (extra, r.stdout))
+            sys.exit("maprender %s: stdout is not one render-item count above 0\n%s" % (extra, r.stdout[-2000:]))
         if png_size(out) != (1024, 768):
             sys.exit("maprender %s: not a 1024 x 768 PNG" % extra)
         os.remove(out)
@@ -48,8 +49,8 @@ def main():
     r = subprocess.run([maprender, os.path.join(broken, "zadadar.zuz"), out, "--centre", "50.0,-1.0"],
                        capture_output=True, text=True)
     skipped = re.findall(r"^ZuzFile_DrawPolygonsAndLines: tile \(\d+, \d+\)\[10\] left out: "
-                         r"Unrecognized vertex encoding$", r.stdout, re.M)
-    m = re.search(r"^render items: (\d+)$", r.stdout, re.M)
+                         r"Unrecognized vertex encoding$", r.stderr, re.M)
+    m = re.fullmatch(r"render items: (\d+)\n", r.stdout)
     if (r.returncode != 2 or len(skipped) != 1 or m is None or int(m.group(1)) == 0 or png_size(out) != (1024, 768)
             or "1 tile of the view could not be read and was left out" not in r.stderr):
         sys.exit("maprender with a broken tile: exit %d\n%s\n%s" % (r.returncode, r.stdout[-2000:], r.stderr))

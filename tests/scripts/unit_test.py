@@ -1,6 +1,8 @@
 """One unit started by hand as a person does it: scripts/unit on a sample card,
 the commands it prints for a key and a screenshot, scripts/card out and in,
-scripts/unit stop; and a helper that dies on the way is named.
+scripts/unit stop, and the card script after the stop; a helper that dies on
+the way is named; a unit started over one that died waits for the old one's
+processes to end.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob
@@ -47,6 +49,30 @@ def alive(pid):
             return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
     except OSError:
         return False
+
+
+def session_running(sid):
+    """A process of the session still runs (zombies aside)."""
+    for pid in os.listdir('/proc'):
+        try:
+            with open('/proc/%s/stat' % pid) as f:
+                state, _, _, session = f.read().rsplit(')', 1)[1].split()[:4]
+        except (OSError, ValueError):
+            continue
+        if state != 'Z' and int(session) == sid:
+            return True
+    return False
+
+
+def tree(folder):
+    """Every path under the folder with its kind, size and time of change."""
+    found = {}
+    for here, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(here, name)
+            st = os.lstat(path)
+            found[os.path.relpath(path, folder)] = (st.st_mode, st.st_size, st.st_mtime_ns)
+    return found
 
 
 class ByHand(unittest.TestCase):
@@ -139,10 +165,11 @@ class ByHand(unittest.TestCase):
         self.assertEqual(owner.group(1), 'mailbox 17')
         wait_until('the screen changed after MENU', lambda: self.screen() != before)
 
-        shot = os.path.join(self.tmp, 'shot.png')
+        # Into the unit's own folder, not the project's.
+        shot = os.path.join(self.unit, 'shot.png')
         command = shlex.split(ways['a screenshot'])
-        self.assertEqual(command[-1], 'shot.png')
-        subprocess.run(command[:-1] + [shot], cwd=ROOT, check=True)
+        self.assertEqual(command[-1], shot)
+        subprocess.run(command, cwd=ROOT, check=True)
         with open(shot, 'rb') as f:
             head = f.read(24)
         self.assertEqual(head[:8], b'\x89PNG\r\n\x1a\n')
@@ -156,6 +183,13 @@ class ByHand(unittest.TestCase):
         self.assertIn('the unit mounted the card ' + card, out)
 
         self.stop(0)
+        # After the stop the card script finds no unit: it says so and leaves the tree alone.
+        before = tree(self.unit)
+        for words in (('card', 'out'), ('card', 'in', card)):
+            st, out, err = self.script(*words)
+            self.assertEqual(st, 1, out + err)
+            self.assertIn('no unit runs in ' + self.unit, err)
+        self.assertEqual(tree(self.unit), before)
 
     def test_a_helper_that_dies_is_named(self):
         self.start()
@@ -168,6 +202,32 @@ class ByHand(unittest.TestCase):
         self.assertEqual(st, 1, out + err)
         self.assertIn("sensorfeed (the board's sensors) died", err)
         self.assertIn("sensorfeed (the board's sensors) had died", self.stop(1))
+
+    def test_a_unit_started_over_one_that_died_waits_for_its_processes(self):
+        self.start()
+        old = self.sessions()
+        with open(os.path.join(self.unit, 'procs', '%d.pid' % old['the unit'])) as f:
+            os.kill(int(f.read()), signal.SIGKILL)
+        wait_until('the death said in unit.log', lambda: 'the unit ended with status' in self.read('unit.log'))
+        # Beside it a helper slow to end: it takes no notice of SIGTERM and writes on into the tree.
+        out = os.path.join(self.unit, 'serial', 'stubborn.out')
+        stubborn = subprocess.Popen(
+            ['bash', '-c', '. scripts/unit_host.sh && supervise "$@"', '_', self.unit, 'stubborn helper',
+             out + '.log', 'bash', '-c', 'trap "" TERM; while :; do echo on >> "$0"; sleep 0.01; done', out],
+            cwd=ROOT, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stubborn.wait)
+        self.addCleanup(lambda: session_running(stubborn.pid) and os.killpg(stubborn.pid, signal.SIGKILL))
+        wait_until('the stubborn helper writing', lambda: os.path.exists(out))
+
+        st, out_text, err = self.script('unit')
+        self.assertEqual(st, 0, out_text + err)
+        self.assertIn('removing the previous run', out_text)
+        # Gone before the old tree was: nothing of it runs now, nothing of it wrote into the new one.
+        for name, sid in list(old.items()) + [('stubborn helper', stubborn.pid)]:
+            self.assertFalse(session_running(sid), name)
+        self.assertFalse(os.path.exists(out))
+        self.assertNotIn('stubborn', self.read('unit.log'))
+        self.stop(0)
 
 
 if __name__ == '__main__':

@@ -47,6 +47,14 @@ class Usage(unittest.TestCase):
                 self.assertIn('usage: scripts/' + words[0], p.stderr)
                 self.assertEqual(p.stdout, '')
 
+    def test_fuzz_alone_lists_the_targets(self):
+        p = run('fuzz')
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stderr, '')
+        targets = sorted(f[:-4] for f in os.listdir(os.path.join(ROOT, 'tests', 'fuzz'))
+                         if f.endswith('.cpp') and f != 'replay_main.cpp')
+        self.assertEqual(p.stdout.split(), targets)
+
     def test_stop_without_a_unit(self):
         env = dict(os.environ, UNIT_DIR=os.path.join(ROOT, 'build', 'no-such-unit'))
         p = run('unit', 'stop', env=env)

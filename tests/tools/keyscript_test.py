@@ -22,7 +22,9 @@ class KeyScriptTest(unittest.TestCase):
     def test_unknown_script(self):
         with self.assertRaises(KeyError):
             keyscript.steps("bogus")
-        self.assertEqual(1, keyscript.main(["bogus", "--print"]))
+        with self.assertRaises(SystemExit) as end:
+            keyscript.main(["bogus", "--print"])
+        self.assertEqual(2, end.exception.code)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,24 @@ class SpiraKeysTest(unittest.TestCase):
         self.assertEqual(0o600, stat.S_IMODE(os.stat(self.path).st_mode))
         self.assertEqual(10, len(read(self.path)))
 
+    def test_a_link_at_the_path_is_refused_and_what_it_names_kept(self):
+        target = os.path.join(self.tmp.name, "elsewhere.txt")
+        with open(target, "w") as f:
+            f.write("not a key file\n")
+        os.chmod(target, 0o644)
+        for name, points_to in (("to-a-file", target), ("dangling", os.path.join(self.tmp.name, "made.txt"))):
+            with self.subTest(link=name):
+                link = os.path.join(self.tmp.name, name)
+                os.symlink(points_to, link)
+                with self.assertRaises(SystemExit) as end:
+                    spira_keys.main(["spira_keys.py", link])
+                self.assertEqual(1, end.exception.code)
+                self.assertTrue(os.path.islink(link))
+        with open(target) as f:
+            self.assertEqual("not a key file\n", f.read())
+        self.assertEqual(0o644, stat.S_IMODE(os.stat(target).st_mode))
+        self.assertFalse(os.path.exists(os.path.join(self.tmp.name, "made.txt")))
+
     def test_other_set_is_valid_and_shares_no_modulus(self):
         spira_keys.main(["spira_keys.py", self.path])
         other = os.path.join(self.tmp.name, "other.txt")

@@ -7,6 +7,7 @@ the modules others import. Each runs in an empty folder, which must stay empty.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -107,6 +108,23 @@ CASES = {
     "zuzwriter": (["o", "--part-minor", "abc"], None),
 }
 
+# Values a tool refuses at the command line (status 2, with its usage) and inputs
+# it names when they are missing (status 1), before it writes anything: the tool,
+# its words, the status and what stderr must name.
+VALUES = [
+    ("lakecard", ["out", "--tile-side", "0"], 2, "--tile-side"),
+    ("lakecard", ["out", "--basin-centre", "1,x"], 2, "--basin-centre"),
+    ("lakecard", ["out", "--tile-run", "0"], 2, "--tile-run"),
+    ("lakecard", ["out", "--lakes", "-1"], 2, "--lakes"),
+    ("zuzwriter", ["out", "--segment-size", "0"], 2, "--segment-size"),
+    ("zuzwriter", ["out", "--segment-size", "64"], 2, "--segment-size"),
+    ("zuzwriter", ["out", "--max-level", "-1"], 2, "--max-level"),
+    ("zuzwriter", ["out", "--dictionary-language", "70000"], 2, "--dictionary-language"),
+    ("perspcard", ["out", "--tables", "missing"], 1, "missing"),
+    ("gen_lang_texts", ["--source", "o.cpp", "--po-dir", "missing"], 1, "missing"),
+    ("keyscript", ["bogus", "--print"], 2, "bogus"),
+]
+
 
 def cpp_tools():
     """The programs tools/CMakeLists.txt builds, and the sources each is built from."""
@@ -194,6 +212,19 @@ class ToolCommandLines(unittest.TestCase):
                 if name not in MISSING_AS_USAGE:
                     self.assertNotEqual(USAGE.get(name, 2), p.returncode, p.stderr)
                 self.assertIn(named, p.stderr)
+
+    def test_bad_values_and_missing_inputs_end_before_any_output(self):
+        for name, args, status, named in VALUES:
+            with self.subTest(tool=name, args=args):
+                # What an earlier case left must not fail this one.
+                shutil.rmtree(self.work)
+                os.mkdir(self.work)
+                p = self.run_tool(name, args)
+                self.assertEqual(status, p.returncode, p.stdout + p.stderr)
+                self.assertIn(named, p.stderr)
+                self.assertNotIn("Traceback", p.stderr)
+                if status == 2:
+                    self.assertIn("usage", p.stderr.lower())
 
 
 if __name__ == "__main__":

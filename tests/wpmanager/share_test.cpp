@@ -349,8 +349,9 @@ TEST_F(ShareTest, LockAllCutDuringTheWalkLeavesEveryFileAsItWas)
     }
 }
 
-// A share or lock whose records cannot all be written leaves memory and
-// flash as they were and says so, the clean-up of the all-items variants
+// A share or lock whose records cannot all be written leaves memory, flash
+// and the dictionary as they were (the default group and the last saved
+// route included) and says so, the clean-up of the all-items variants
 // included; an edit made afterwards is where a restart finds it.
 TEST_F(ShareTest, AChangeThatCannotBeWrittenChangesNothing)
 {
@@ -383,8 +384,11 @@ TEST_F(ShareTest, AChangeThatCannotBeWrittenChangesNothing)
         SCOPED_TRACE(c.what);
         PutBack(root, files);
         Restart();
+        T_NAV_TWR_vInitialScan(); // as the unit does once started
         At(Root());
         const Snapshot tables = Snap();
+        const auto items = StoreItems();
+        ASSERT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), def);
         const U16 item = Named(Root(), c.edited);
         ASSERT_NE(item, NAV_ID_NONE);
         const bool itemNotShared = NotShared(item);
@@ -405,6 +409,10 @@ TEST_F(ShareTest, AChangeThatCannotBeWrittenChangesNothing)
         EXPECT_TRUE(tables.slots == after.slots) << "slots";
         EXPECT_TRUE(tables.routes == after.routes) << "routes";
         EXPECT_TRUE(tables.tracks == after.tracks) << "tracks";
+        EXPECT_TRUE(tables.oldRoutes == after.oldRoutes) << "saved route copies";
+        EXPECT_TRUE(tables.declutter == after.declutter) << "declutter tables";
+        EXPECT_EQ(StoreItems(), items);
+        EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), def);
         EXPECT_EQ(FilesUnder(root), files);
         EXPECT_EQ(Page().u16CurrentGroupID, Root());
         EXPECT_FALSE(T_NAV_TWR_bGetMultiWaypointFlag());

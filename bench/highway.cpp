@@ -106,7 +106,7 @@ void UseStore(S32 scale)
                 T_NAV_vSetTrackVisibility(t, TRUE);
             }
         }
-        T_NAV_NVRAM_vBeginBatch();
+        T_NAV_TWR_bBeginBatch();
         for (S32 i = 0; i < (S32)NAV_MAX_ROUTE_POINTS; i++) {
             WAYPOINT w;
             memset(&w, 0, sizeof w);
@@ -118,7 +118,7 @@ void UseStore(S32 scale)
             if (s != NAV_ID_NONE)
                 T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), s);
         }
-        T_NAV_NVRAM_bEndBatch();
+        T_NAV_TWR_bEndBatch();
         T_NAV_GROUP_DATA_vResetModule();
         T_NAV_vInitTracksWaypointsRoutes();
     } else {

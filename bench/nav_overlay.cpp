@@ -149,7 +149,7 @@ const Store& UseStore(S32 scale)
         st.pixelsOn.push_back(std::move(px));
     }
     // The waypoint files go to flash together.
-    T_NAV_NVRAM_vBeginBatch();
+    T_NAV_TWR_bBeginBatch();
     std::vector<U16> slots;
     for (S32 i = 0; i < (S32)NAV_MAX_WAYPOINTS; i++) {
         WAYPOINT w;
@@ -177,7 +177,7 @@ const Store& UseStore(S32 scale)
         if (i != NAV_ID_NONE)
             T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), (U16)(NAV_ID_ROUTE_BASE + i));
     }
-    T_NAV_NVRAM_bEndBatch();
+    T_NAV_TWR_bEndBatch();
     T_NAV_GROUP_DATA_vResetModule();
     T_NAV_vInitTracksWaypointsRoutes();
     return st;

@@ -2570,6 +2570,12 @@ long readDataFile(FILE* f, NAV_DATA_SPACE* img, std::vector<bool>& have, U32* pR
 
 enum class Merge { Ok, Full };
 
+void groupNameCounterMovesOn(U32)
+{
+    if (const auto counter = T_NAV_pGetServices()->pfnUpdateGroupNameCounter)
+        counter();
+}
+
 struct Merger {
     NAV_DATA_SPACE* img;
     std::vector<bool> groupSeen = std::vector<bool>(NAV_MAX_WAYPOINTS, false);
@@ -2726,8 +2732,7 @@ struct Merger {
             target = T_NAV_GROUP_DATA_nNewGroup(&n);
             if (target == NAV_ID_NONE)
                 return Merge::Full;
-            if (const auto counter = T_NAV_pGetServices()->pfnUpdateGroupNameCounter)
-                counter();
+            T_NAV_TWR_vAfterCommit(groupNameCounterMovesOn, 0);
             if (T_NAV_GROUP_DATA_bAddLink(parent, target))
                 s_Counts.nGroups++;
             else

@@ -209,12 +209,19 @@ void T_NAV_GROUP_DATA_vResetModule(void)
     s_u7UnitID = 0;
 }
 
+namespace {
+void putDefaultGroupBack(U32 groupID) { s_DefaultGroupID = (U16)groupID; }
+void writeDefaultGroupItem(U32 groupID) { H_DATABASE_bUpdateValueU32(FCID_SNDG, groupID, P_NORMAL); }
+} // namespace
+
 BOOLEAN T_NAV_GROUP_DATA_bSetDefaultGroup(U16 groupID)
 {
     if ((groupID & 0xC000) != 0xC000 || (groupID & 0x0FFF) > NAV_MAX_WAYPOINTS - 1 || T_NAV_pGetGroupSlot(groupID) == NULL)
         return FALSE;
+    // A store batch that is put back takes the default group back with it.
+    T_NAV_TWR_vOnRollback(putDefaultGroupBack, s_DefaultGroupID);
     s_DefaultGroupID = groupID;
-    H_DATABASE_bUpdateValueU32(FCID_SNDG, groupID, P_NORMAL);
+    T_NAV_TWR_vAfterCommit(writeDefaultGroupItem, groupID);
     return TRUE;
 }
 

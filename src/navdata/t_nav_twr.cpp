@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "core/h_database.h"
@@ -55,6 +57,29 @@ T_NAV_SERVICES s_services{};
 T_NAV_TWR_GROUP_SERVICES s_groups{};
 T_NAV_TWR_RECORD_SERVICES s_records{};
 std::atomic<bool> s_bMissingSaid{false};
+
+// ---- the open batch ----
+struct BatchImage;
+BatchImage* s_pBatchImage = NULL;
+// The task whose batch is open; changes other tasks make meanwhile are
+// not the batch's.
+std::atomic<std::thread::id> s_batchOwner{};
+// What changes inside a batch do beside the tables (dictionary items, the
+// navigation's markers, menu entries) waits for the batch to commit and is
+// dropped when it is put back; what the modules above keep of their own is
+// put back with it, newest first.
+std::vector<std::function<void()>> s_afterCommit;
+std::vector<std::pair<void (*)(U32), U32>> s_onRollback;
+
+bool inOwnBatch() { return s_batchOwner.load() == std::this_thread::get_id(); }
+
+void afterCommit(std::function<void()> f)
+{
+    if (inOwnBatch())
+        s_afterCommit.push_back(std::move(f));
+    else
+        f();
+}
 
 // An entry the modules above have not filled in is said once; the caller
 // then does without it.
@@ -105,7 +130,10 @@ U32 fetchU32(FOURCHARID k, U32 dflt, bool* pFound = NULL)
     return found ? v : dflt;
 }
 
-void writeU32(FOURCHARID k, U32 v) { H_DATABASE_bUpdateValueU32(k, v, P_NORMAL); }
+void writeU32(FOURCHARID k, U32 v)
+{
+    afterCommit([k, v] { H_DATABASE_bUpdateValueU32(k, v, P_NORMAL); });
+}
 
 constexpr double kMetresPerNm = 1852.0;
 
@@ -294,12 +322,10 @@ void recomputeBothDeclutter()
     fullDeclutter(DCLTR_TABLE_LEFT);
 }
 
-// The deletion follow-up; the caller holds the lock once, which is released
-// here when bUnlock before the menu refresh.
-void processWaypointDeletion(U32 slot, bool bUnlock)
+// What names a freed waypoint slot lets go of it: the cursor, the last
+// waypoint's menu entry, the target or the grid, the active route.
+void waypointGone(U32 slot)
 {
-    s_Waypoint[slot].u8Status = WPT_STATUS_FREE;
-    lowerHighWater(slot);
     if (fetchU32(FCID_ICWP, NAV_ID_NONE) == slot) {
         if (s_services.pfnUpdateCursorWaypoint)
             s_services.pfnUpdateCursorWaypoint(NAV_ID_NONE);
@@ -321,11 +347,25 @@ void processWaypointDeletion(U32 slot, bool bUnlock)
     }
     if (s_services.pfnWaypointDeleted)
         s_services.pfnWaypointDeleted((U16)slot);
+}
+
+void cursorMenuFollows()
+{
+    if (s_services.pfnUpdateCursorToWaypointMenuRegistration)
+        s_services.pfnUpdateCursorToWaypointMenuRegistration();
+}
+
+// The deletion follow-up; the caller holds the lock once, which is released
+// here when bUnlock before the menu refresh.
+void processWaypointDeletion(U32 slot, bool bUnlock)
+{
+    s_Waypoint[slot].u8Status = WPT_STATUS_FREE;
+    lowerHighWater(slot);
+    afterCommit([slot] { waypointGone(slot); });
     recomputeBothDeclutter();
     if (bUnlock) {
         L_MUTEX_Unlock(RES_NAV_DATA);
-        if (s_services.pfnUpdateCursorToWaypointMenuRegistration)
-            s_services.pfnUpdateCursorToWaypointMenuRegistration();
+        afterCommit(cursorMenuFollows);
     }
 }
 
@@ -404,6 +444,8 @@ void applyWideNameRules(WAYPOINT* w)
 }
 
 bool nameEmpty(const char* s) { return wideMode() ? (s[0] == 0 && s[1] == 0) : s[0] == 0; }
+
+void setWaypointCounter(U32 n) { H_DATABASE_bUpdateEverythingU32(FCID_SWID, n, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES); }
 
 const char* defaultWaypointName(bool wide)
 {
@@ -793,6 +835,8 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
     w = *pWaypoint;
     if (!bImport) {
         if (nameEmpty(w.sName)) {
+            // A name given inside a batch that is put back is free again.
+            T_NAV_TWR_vOnRollback(setWaypointCounter, fetchU32(FCID_SWID, 0));
             const char* name = defaultWaypointName(wideMode());
             if (name == NULL) {
                 // The name counter has run out: no name, no waypoint.
@@ -1331,8 +1375,10 @@ BOOLEAN T_NAV_bDeleteRoute(U32 nIndex, BOOLEAN bOverridePointOfSale)
         scanRouteMarks(&s_nMaxShareRouteIndex, &s_nMinLockRouteIndex);
         setRouteSeparator();
     }
-    if (fetchU32(FCID_CLRT, NAV_ID_NONE) == nIndex && s_services.pfnUnregisterLastSavedRouteMenu)
-        s_services.pfnUnregisterLastSavedRouteMenu();
+    afterCommit([nIndex] {
+        if (fetchU32(FCID_CLRT, NAV_ID_NONE) == nIndex && s_services.pfnUnregisterLastSavedRouteMenu)
+            s_services.pfnUnregisterLastSavedRouteMenu();
+    });
     return TRUE;
 }
 
@@ -1476,12 +1522,17 @@ bool fetchKey(FOURCHARID k, U32* v)
 FOURCHARID visibilityKey(U32 nIndex) { return nIndex < 32 ? FCID_SNTV : FCID_SNV2; }
 U32 visibilityBit(U32 nIndex) { return 1u << (nIndex < 32 ? nIndex : nIndex - 32); }
 
-void setVisibility(U32 nIndex, bool visible)
+void storeVisibility(U32 nIndex, bool visible)
 {
     U32 v = 0xFFFFFFFFu;
     fetchKey(visibilityKey(nIndex), &v);
     v = visible ? (v | visibilityBit(nIndex)) : (v & ~visibilityBit(nIndex));
     H_DATABASE_bUpdateValueU32(visibilityKey(nIndex), v, P_NORMAL);
+}
+
+void setVisibility(U32 nIndex, bool visible)
+{
+    afterCommit([nIndex, visible] { storeVisibility(nIndex, visible); });
 }
 
 U32 getNibble(char kind, U32 nIndex, U32 missing)
@@ -1494,11 +1545,13 @@ U32 getNibble(char kind, U32 nIndex, U32 missing)
 
 void setNibble(char kind, U32 nIndex, U32 value)
 {
-    U32 v = 0;
-    fetchKey(nibbleKey(kind, nIndex), &v);
-    U32 shift = 4 * (nIndex % 8);
-    v = (v & ~(0xFu << shift)) | ((value & 0xF) << shift);
-    H_DATABASE_bUpdateValueU32(nibbleKey(kind, nIndex), v, P_NORMAL);
+    afterCommit([kind, nIndex, value] {
+        U32 v = 0;
+        fetchKey(nibbleKey(kind, nIndex), &v);
+        U32 shift = 4 * (nIndex % 8);
+        v = (v & ~(0xFu << shift)) | ((value & 0xF) << shift);
+        H_DATABASE_bUpdateValueU32(nibbleKey(kind, nIndex), v, P_NORMAL);
+    });
 }
 
 void copyTrackName(char* dest, const char* src)
@@ -1588,7 +1641,8 @@ void T_NAV_vDeleteTrack(U32 nIndex, BOOLEAN bOverridePointOfSale)
     if (s_TrackHeader[nIndex].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)nIndex, bOverridePointOfSale))
         flashNote();
     memset(&s_TrackHeader[nIndex], 0, sizeof(TRACK_HEADER));
-    setVisibility(nIndex, true);
+    // The file goes at once, so the deletion stands when a batch is put back.
+    storeVisibility(nIndex, true);
 }
 
 BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex)
@@ -2345,9 +2399,20 @@ struct BatchImage {
     S32 maxUsed, maxShare, minLock, seperate;
     S16 maxShareRoute, minLockRoute, seperateRoute;
 };
-BatchImage* s_pBatchImage = NULL;
 
 } // namespace
+
+void T_NAV_TWR_vAfterCommit(void (*pfnDo)(U32), U32 u32Arg)
+{
+    if (pfnDo != NULL)
+        afterCommit([pfnDo, u32Arg] { pfnDo(u32Arg); });
+}
+
+void T_NAV_TWR_vOnRollback(void (*pfnUndo)(U32), U32 u32Arg)
+{
+    if (pfnUndo != NULL && inOwnBatch())
+        s_onRollback.emplace_back(pfnUndo, u32Arg);
+}
 
 BOOLEAN T_NAV_TWR_bBeginBatch(void)
 {
@@ -2374,6 +2439,9 @@ BOOLEAN T_NAV_TWR_bBeginBatch(void)
     b.maxShareRoute = s_nMaxShareRouteIndex;
     b.minLockRoute = s_nMinLockRouteIndex;
     b.seperateRoute = s_nSeperateRouteIndex;
+    s_afterCommit.clear();
+    s_onRollback.clear();
+    s_batchOwner = std::this_thread::get_id();
     T_NAV_NVRAM_vBeginBatch();
     return TRUE;
 }
@@ -2383,6 +2451,11 @@ BOOLEAN T_NAV_TWR_bEndBatch(void)
     NavLock lock;
     if (s_pBatchImage == NULL)
         return T_NAV_NVRAM_bEndBatch();
+    s_batchOwner = std::thread::id{};
+    std::vector<std::function<void()>> effects = std::move(s_afterCommit);
+    std::vector<std::pair<void (*)(U32), U32>> undo = std::move(s_onRollback);
+    s_afterCommit.clear();
+    s_onRollback.clear();
     const BOOLEAN ok = T_NAV_NVRAM_bEndBatch();
     if (!ok) {
         const BatchImage& b = *s_pBatchImage;
@@ -2408,10 +2481,15 @@ BOOLEAN T_NAV_TWR_bEndBatch(void)
         s_nMaxShareRouteIndex = b.maxShareRoute;
         s_nMinLockRouteIndex = b.minLockRoute;
         s_nSeperateRouteIndex = b.seperateRoute;
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+            it->first(it->second);
         flashNote();
     }
     free(s_pBatchImage);
     s_pBatchImage = NULL;
+    if (ok)
+        for (const auto& f : effects)
+            f();
     return ok;
 }
 

@@ -252,6 +252,15 @@ BOOLEAN T_NAV_bProcessRouteWaypoints(U16 nOldIndex, U16 nNewIndex);
 // RES_NAV_DATA from begin to end.
 BOOLEAN T_NAV_TWR_bBeginBatch(void);
 BOOLEAN T_NAV_TWR_bEndBatch(void);
+// Side effects of changes made inside a batch (dictionary items, the
+// navigation's target, grid and cursor, menu entries) wait for it to end:
+// they run after a commit and are dropped when it is put back. The modules
+// above the store use these for what they keep beside its tables. pfnDo
+// runs at once unless the calling task has a batch open, then at its
+// commit; pfnUndo runs only when that batch is put back, after its tables,
+// the latest first.
+void T_NAV_TWR_vAfterCommit(void (*pfnDo)(U32), U32 u32Arg);
+void T_NAV_TWR_vOnRollback(void (*pfnUndo)(U32), U32 u32Arg);
 
 // ---- start-up and bulk deletion ----
 void T_NAV_vInitTracksWaypointsRoutes(void);

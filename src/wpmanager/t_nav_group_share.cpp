@@ -15,7 +15,6 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "navdata/t_nav_group_data.h"
-#include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
@@ -185,28 +184,38 @@ void ShareSelection(bool notShared)
         return;
     }
     T_NAV_GROUP_vStartBusyUnlocked();
-    // The records reach flash together, with one flush, when the walk ends.
-    T_NAV_NVRAM_vBeginBatch();
-    S32 result = 1;
-    U32 n = 0;
-    ForEachSelected([&](U16 id, U16 parent) {
-        result = T_NAV_GROUP_s32HandleShareLockSelectedItem(id, parent, notShared);
-        n++;
-        return result >= 0;
-    });
+    // The records reach flash together, with one flush, when the walk ends;
+    // when they cannot, memory is put back to what flash holds and the
+    // store says so.
     const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
-    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
-    T_NAV_NVRAM_bEndBatch();
+    S32 result = -1;
+    bool saved = false;
+    U32 n = 0;
+    const bool began = T_NAV_TWR_bBeginBatch() != FALSE;
+    if (began) {
+        result = 1;
+        ForEachSelected([&](U16 id, U16 parent) {
+            result = T_NAV_GROUP_s32HandleShareLockSelectedItem(id, parent, notShared);
+            n++;
+            return result >= 0;
+        });
+        T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
+        saved = T_NAV_TWR_bEndBatch() != FALSE;
+    }
     T_NAV_GROUP_PAGE& p = P();
     p.eInputState = STATE_ITEM_LIST;
     T_NAV_GROUP_vSwitchToBrowseMode();
     T_NAV_GROUP_bEnterGroup(root, NAV_ID_NONE);
     p.u16SelectedCount = 0;
     T_NAV_vStopBusy();
+    const char* what = notShared ? "lock" : "share";
+    if (began && !saved) {
+        log_me("waypoint manager: %s of the selection failed: not saved, nothing changed", what);
+        return;
+    }
     if (result < 0)
         OutOfMemory();
-    log_me("waypoint manager: %s of %u selected items%s", notShared ? "lock" : "share", (unsigned)n,
-           result < 0 ? " stopped: out of memory" : "");
+    log_me("waypoint manager: %s of %u selected items%s", what, (unsigned)n, result < 0 ? " stopped: out of memory" : "");
 }
 
 void VisibilityOfSelection(bool hide)
@@ -235,31 +244,42 @@ void ShareAll(bool notShared)
     }
     T_NAV_TWR_vSetMultiWaypointFlag(TRUE);
     T_NAV_GROUP_vStartBusyUnlocked();
-    T_NAV_TWR_bDisableShareLockSeperator(TRUE);
     const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
     // The walk's records reach flash together, with one flush, while the
-    // busy notice is still up; the clean-up after it has a batch of its own.
-    T_NAV_NVRAM_vBeginBatch();
-    const S32 result =
-        T_NAV_GROUP_s32ChangeAllItemShareOrHide(root, notShared ? CHANGE_ITEM_TO_LOCK : CHANGE_ITEM_TO_SHARE);
-    T_NAV_TWR_bDisableShareLockSeperator(FALSE);
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    T_NAV_TWR_vStatisticRouteStore(TRUE);
-    T_NAV_NVRAM_bEndBatch();
+    // busy notice is still up, or memory is put back and the store says so;
+    // the clean-up after it has a batch of its own.
+    S32 result = -1;
+    bool saved = false;
+    const bool began = T_NAV_TWR_bBeginBatch() != FALSE;
+    if (began) {
+        T_NAV_TWR_bDisableShareLockSeperator(TRUE);
+        result = T_NAV_GROUP_s32ChangeAllItemShareOrHide(root, notShared ? CHANGE_ITEM_TO_LOCK : CHANGE_ITEM_TO_SHARE);
+        T_NAV_TWR_bDisableShareLockSeperator(FALSE);
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+        saved = T_NAV_TWR_bEndBatch() != FALSE;
+    }
     T_NAV_vStopBusy();
-    if (result < 0)
-        OutOfMemory();
-    T_NAV_NVRAM_vBeginBatch();
-    T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
-    T_NAV_NVRAM_bEndBatch();
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    T_NAV_TWR_vStatisticRouteStore(TRUE);
+    const bool failed = began && !saved;
+    if (!failed) {
+        if (result < 0)
+            OutOfMemory();
+        if (saved && T_NAV_TWR_bBeginBatch()) {
+            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
+            T_NAV_TWR_bEndBatch();
+        }
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+    }
     T_NAV_TWR_vSetMultiWaypointFlag(FALSE);
     P().eInputState = STATE_ITEM_LIST;
     T_NAV_GROUP_vSwitchToBrowseMode();
     T_NAV_GROUP_bEnterGroup(root, NAV_ID_NONE);
-    log_me("waypoint manager: %s of all items%s", notShared ? "lock" : "share",
-           result < 0 ? " stopped: out of memory" : "");
+    const char* what = notShared ? "lock" : "share";
+    if (failed)
+        log_me("waypoint manager: %s of all items failed: not saved, nothing changed", what);
+    else
+        log_me("waypoint manager: %s of all items%s", what, result < 0 ? " stopped: out of memory" : "");
 }
 
 void VisibilityOfAll(bool hide)

@@ -1764,16 +1764,39 @@ TEST_F(ExchangeTest, ImportHoldsTheKeysUntilItEnds)
     H_DATABASE_vDeleteEntry(FCID_TKBD);
 }
 
+U32 s_targetRemovals = 0;
+
 // A merge whose records cannot all be written to flash leaves the store as
-// it was, in memory and in flash, tracks included, and says so.
+// it was, in memory and in flash, tracks included, and says so; what the
+// merge's changes do beside the tables (the target's removal when a
+// waypoint moves, the new tracks' style, colour and visibility) waits for
+// a merge that is written.
 TEST_F(ExchangeTest, MergeThatCannotBeWrittenChangesNothing)
 {
     Fill();
     ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
     AddLinked(Wpt("MINE", 9, 9));
+    // Shared records up to slot 100 and the target, not shared, at 109: the
+    // merge's first waypoint makes the store move the target away.
+    for (auto [slot, w] : {std::pair{100u, Wpt("NEAR", 1, 1)}, std::pair{109u, Wpt("AIM", 2, 2, true)}}) {
+        ASSERT_TRUE(T_NAV_vSaveWaypoint(slot, &w, FALSE, FALSE));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)slot));
+    }
+    T_NAV_TWR_vStatisticWaypointStore(TRUE);
+    H_DATABASE_bUpdateValueU32(FCID_ITWP, 109, P_NORMAL);
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnRemoveTargetNow = [] { s_targetRemovals++; };
+    T_NAV_vSetServices(&svc);
+    s_targetRemovals = 0;
+    // Tracks hidden, and a style and colour a new track would take.
+    H_DATABASE_bUpdateValueU32(FCID_SNTV, 0, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNDS, 2, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_SNRC, 3, P_NORMAL);
+    T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
     const auto before = Content();
     const Snapshot tables = Snap();
+    const auto items = StoreItems();
     std::map<std::string, std::vector<U8>> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
         if (e.is_regular_file())
@@ -1790,6 +1813,11 @@ TEST_F(ExchangeTest, MergeThatCannotBeWrittenChangesNothing)
     EXPECT_EQ("Could not save navigation data", s_note);
     EXPECT_TRUE(T_NAV_DATA_sGetImportCounts().bSaveFailed);
     EXPECT_TRUE(tables.slots == Snap().slots && tables.routes == Snap().routes && tables.tracks == Snap().tracks);
+    EXPECT_TRUE(tables.oldRoutes == Snap().oldRoutes) << "saved route copies";
+    EXPECT_TRUE(tables.declutter == Snap().declutter) << "declutter tables";
+    EXPECT_EQ(items, StoreItems());
+    EXPECT_EQ(0u, s_targetRemovals);
+    EXPECT_STREQ("AIM", T_NAV_pGetWaypoint(109)->sName);
     EXPECT_EQ(before, Content());
     std::map<std::string, std::vector<U8>> filesAfter;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
@@ -1799,9 +1827,21 @@ TEST_F(ExchangeTest, MergeThatCannotBeWrittenChangesNothing)
     Restart();
     EXPECT_EQ(before, Content());
 
-    // Written through now.
+    // Written through now, with what its changes do beside the tables.
     T_NAV_DATA_vDoImportFromMMC();
     EXPECT_EQ(2, T_NAV_DATA_sGetImportCounts().nTracks);
     EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bSaveFailed);
+    EXPECT_EQ(T_NAV_pGetWaypoint(109)->u8Status, WPT_STATUS_FREE) << "the target moved";
+    EXPECT_EQ(1u, s_targetRemovals);
+    U32 shown = 0;
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
+        if (T_NAV_pGetTrackHeader(t)->u16Count == 0)
+            continue;
+        shown++;
+        EXPECT_TRUE(T_NAV_bGetTrackVisibility(t)) << t;
+        EXPECT_EQ(2, T_NAV_nGetTrackStyle(t)) << t;
+        EXPECT_EQ(3, T_NAV_nGetTrackColor(t)) << t;
+    }
+    EXPECT_EQ(2u, shown);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,12 +103,24 @@ protected:
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
     }
+    // The tables, and beside them the saved copies of the routes and the
+    // two declutter tables.
     struct Snapshot {
-        std::vector<U8> slots, routes, tracks;
+        std::vector<U8> slots, routes, tracks, oldRoutes;
+        std::vector<S32> declutter;
     };
     static Snapshot Snap()
     {
         Snapshot s;
+        for (U32 i = 0; i < NAV_MAX_ROUTES; i++) {
+            U8 b[NAV_ROUTE_BYTES];
+            T_NAV_DATA_vPackRoute(T_NAV_pGetOldRoute(i), b);
+            s.oldRoutes.insert(s.oldRoutes.end(), b, b + sizeof b);
+        }
+        for (BOOLEAN left : {FALSE, TRUE}) {
+            const S32* t = T_NAV_TWR_pGetDeclutterWaypointTable(left);
+            s.declutter.insert(s.declutter.end(), t, t + NAV_MAX_WAYPOINTS);
+        }
         for (U32 i = 0; i < NAV_MAX_WAYPOINTS; i++) {
             U8 b[NAV_WAYPOINT_BYTES];
             T_NAV_DATA_vPackSlot(T_NAV_pGetWaypoint(i), b);
@@ -124,5 +137,24 @@ protected:
             s.tracks.insert(s.tracks.end(), b, b + sizeof b);
         }
         return s;
+    }
+    // The dictionary items the store and its groups keep beside the tables:
+    // every track's style, colour and visibility, the last saved route and
+    // waypoint, the cursor, target and grid waypoints, the default group and
+    // the waypoint name counter. A missing item is not in the map.
+    static std::map<FOURCHARID, U32> StoreItems()
+    {
+        std::vector<FOURCHARID> keys = {FCID_SNTV, FCID_SNV2, FCID_CLRT, FCID_CLWC, FCID_ICWP,
+                                        FCID_ITWP, FCID_IGWP, FCID_SNDG, FCID_SWID};
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t += 8)
+            for (char kind : {'S', 'C'})
+                keys.push_back(H_ITEMS_TrackKey(kind, t));
+        std::map<FOURCHARID, U32> out;
+        for (FOURCHARID k : keys) {
+            U32 v = 0;
+            if (H_DATABASE_bFetchU32(k, &v, NULL, NULL))
+                out[k] = v;
+        }
+        return out;
     }
 };

@@ -395,24 +395,28 @@ TEST_F(SharedDataTest, NotSharedItemsAmongTheSharedOnesAreLeftAlone)
 }
 
 std::string s_sharedNote;
+U32 s_lastRouteMenuDropped = 0;
 
 // Everything the store holds of its records: the tables, what is kept
 // beside them, and the files.
 struct Whole {
-    std::vector<U8> slots, routes, tracks;
+    std::vector<U8> slots, routes, tracks, oldRoutes;
+    std::vector<S32> declutter;
     std::vector<U16> hash;
     std::vector<S32> marks;
+    std::map<FOURCHARID, U32> items;
     std::map<std::string, std::vector<U8>> files;
 };
 
 // A replacement by an image, by received records and a restore, each with
 // the write of one of its records failing in turn: refused and reported,
-// with nothing changed in memory or flash, and the backup kept for another
-// try.
+// with nothing changed in memory, flash or the dictionary, the last saved
+// route's menu entry kept, and the backup kept for another try.
 TEST_F(SharedDataTest, AWriteFailingAtAnyRecordChangesNothing)
 {
     T_NAV_SERVICES svc{};
     svc.pfnSetNavUIRawNote = [](const char* t) { s_sharedNote = t; };
+    svc.pfnUnregisterLastSavedRouteMenu = [] { s_lastRouteMenuDropped++; };
     T_NAV_vSetServices(&svc);
     ASSERT_NO_FATAL_FAILURE(Fill());
     SharedPart part = TakeSharedPart();
@@ -431,6 +435,8 @@ TEST_F(SharedDataTest, AWriteFailingAtAnyRecordChangesNothing)
         Whole w;
         const Snapshot s = Snap();
         w.slots = s.slots, w.routes = s.routes, w.tracks = s.tracks;
+        w.oldRoutes = s.oldRoutes, w.declutter = s.declutter;
+        w.items = StoreItems();
         w.hash.assign(T_NAV_TWR_pu16GetWaypointsHash(), T_NAV_TWR_pu16GetWaypointsHash() + NAV_MAX_WAYPOINTS);
         w.marks = {T_NAV_s16GetMaxShareWaypointIndex(), T_NAV_s16GetMinLockWaypointIndex(),
                    T_NAV_s16GetMaxShareRouteIndex(), T_NAV_s16GetMinLockRouteIndex(),
@@ -459,24 +465,34 @@ TEST_F(SharedDataTest, AWriteFailingAtAnyRecordChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ChangeSharedPart();
+        // The last saved route lies beyond the part: the replacement deletes it.
+        AddRoute(Rte("SPARE", {shared[0]}));
+        ASSERT_GE(AddRoute(Rte("LAST", {shared[1]})), nRoutes);
         for (const std::string& w : writes) {
             SCOPED_TRACE("the write of " + w + " fails");
             const Whole before = now();
             const std::string blocker = root + "/" + w + ".tmp";
             ASSERT_EQ(0, mkdir(blocker.c_str(), 0777));
             s_sharedNote.clear();
+            s_lastRouteMenuDropped = 0;
             EXPECT_FALSE(c.run());
             rmdir(blocker.c_str());
             EXPECT_EQ(s_sharedNote, "Could not save navigation data");
+            EXPECT_EQ(s_lastRouteMenuDropped, 0u);
             const Whole after = now();
             EXPECT_TRUE(before.slots == after.slots && before.routes == after.routes && before.tracks == after.tracks)
                 << "tables";
+            EXPECT_TRUE(before.oldRoutes == after.oldRoutes) << "saved route copies";
+            EXPECT_TRUE(before.declutter == after.declutter) << "declutter tables";
+            EXPECT_EQ(before.items, after.items);
             EXPECT_TRUE(before.hash == after.hash) << "slot hashes";
             EXPECT_EQ(before.marks, after.marks);
             EXPECT_TRUE(before.files == after.files) << "files";
             EXPECT_FALSE(T_NAV_bBackupAllWaypointsRoutes()) << "the backup is still held";
         }
+        s_lastRouteMenuDropped = 0;
         EXPECT_TRUE(c.run());
+        EXPECT_EQ(s_lastRouteMenuDropped, 1u) << "the deleted last route's entry goes with the commit";
         Restart();
         EXPECT_STREQ(T_NAV_pGetWaypoint(shared[0])->sName, "SHARED0");
         EXPECT_STREQ(T_NAV_pGetRoute(route1)->sName, "ROUTE1");

@@ -296,14 +296,14 @@ TEST_F(MobTest, FullStoreStartsNothingAndSaysSo)
     // Every other slot taken, the six the store keeps for a MOB too.
     {
         L_MUTEX_Scope<RES_NAV_DATA> lock;
-        T_NAV_NVRAM_vBeginBatch();
+        ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
         for (U32 i = 0; i < NAV_MAX_WAYPOINTS; ++i) {
             if (T_NAV_pGetWaypoint(i)->u8Status != WPT_STATUS_FREE)
                 continue;
             WAYPOINT w = Wpt("FILL", (S32)i * 10, 1000, false, i < 2000 ? WPT_STATUS_STORED : WPT_STATUS_MOB);
-            ASSERT_TRUE(T_NAV_bStoreSlotRecord(i, &w, TRUE)) << i;
+            EXPECT_TRUE(T_NAV_bStoreSlotRecord(i, &w, TRUE)) << i;
         }
-        T_NAV_NVRAM_bEndBatch();
+        ASSERT_TRUE(T_NAV_TWR_bEndBatch());
     }
     Drain();
     Took(SEMA_KEYCLICK_BAD);

@@ -10,10 +10,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "core/h_items.h"
 #include "navigation/t_nav.h"
+#include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_tick.h"
 
 namespace {
@@ -283,6 +285,17 @@ std::map<std::string, std::vector<U8>> FilesUnder(const std::string& dir)
     return out;
 }
 
+// The store's folder as the files say, and the store loaded from it.
+void PutBack(const std::string& dir, const std::map<std::string, std::vector<U8>>& files)
+{
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    for (const auto& [path, bytes] : files) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    }
+}
+
 U32 g_pausesLeft = 0;
 void PauseOrDie(TICKS)
 {
@@ -318,12 +331,7 @@ TEST_F(ShareTest, LockAllCutDuringTheWalkLeavesEveryFileAsItWas)
 
     for (U32 cut : {1u, 2u, pauses / 2, pauses}) {
         SCOPED_TRACE("cut at pause " + std::to_string(cut));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directory(root);
-        for (const auto& [path, bytes] : before) {
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-            Write(path, bytes);
-        }
+        PutBack(root, before);
         Restart();
         At(Root());
         pid_t pid = fork();
@@ -338,6 +346,90 @@ TEST_F(ShareTest, LockAllCutDuringTheWalkLeavesEveryFileAsItWas)
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         EXPECT_EQ(FilesUnder(root), before);
+    }
+}
+
+// A share or lock whose records cannot all be written leaves memory, flash
+// and the dictionary as they were (the default group and the last saved
+// route included) and says so, the clean-up of the all-items variants
+// included; an edit made afterwards is where a restart finds it.
+TEST_F(ShareTest, AChangeThatCannotBeWrittenChangesNothing)
+{
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
+    T_NAV_vSetServices(&svc);
+    Restart(); // the store as flash holds it
+    const auto files = FilesUnder(root);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* edited; // a root waypoint the change would replace
+    } cases[] = {
+        {"lock selection",
+         [&] {
+             Take({{loose, Root()}, {a, Root()}});
+             T_NAV_GROUP_vNoShareSelectedItems(0);
+         },
+         "LOOSE"},
+        {"share selection",
+         [&] {
+             Take({{nsw3, Root()}, {locked, Root()}});
+             T_NAV_GROUP_vShareSelectedItems(0);
+         },
+         "NSW3"},
+        {"lock all", [] { T_NAV_GROUP_vSelectAllAndLock(0); }, "LOOSE"},
+        {"share all", [] { T_NAV_GROUP_vSelectAllAndShare(0); }, "NSW3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutBack(root, files);
+        Restart();
+        T_NAV_TWR_vInitialScan(); // as the unit does once started
+        At(Root());
+        const Snapshot tables = Snap();
+        const auto items = StoreItems();
+        ASSERT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), def);
+        const U16 item = Named(Root(), c.edited);
+        ASSERT_NE(item, NAV_ID_NONE);
+        const bool itemNotShared = NotShared(item);
+        // No record file can be written aside.
+        std::vector<std::string> blockers;
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+            blockers.push_back(Path("wpts", s) + ".tmp");
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+            blockers.push_back(Path("routes", r) + ".tmp");
+        for (const std::string& b : blockers)
+            ASSERT_EQ(0, mkdir(b.c_str(), 0777)) << b;
+        Notes();
+        c.run();
+        for (const std::string& b : blockers)
+            rmdir(b.c_str());
+        EXPECT_EQ(Notes(), Strings{"Could not save navigation data"});
+        const Snapshot after = Snap();
+        EXPECT_TRUE(tables.slots == after.slots) << "slots";
+        EXPECT_TRUE(tables.routes == after.routes) << "routes";
+        EXPECT_TRUE(tables.tracks == after.tracks) << "tracks";
+        EXPECT_TRUE(tables.oldRoutes == after.oldRoutes) << "saved route copies";
+        EXPECT_TRUE(tables.declutter == after.declutter) << "declutter tables";
+        EXPECT_EQ(StoreItems(), items);
+        EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), def);
+        EXPECT_EQ(FilesUnder(root), files);
+        EXPECT_EQ(Page().u16CurrentGroupID, Root());
+        EXPECT_FALSE(T_NAV_TWR_bGetMultiWaypointFlag());
+
+        // Edited as the manager shows it, and found so after a restart.
+        const U16 shown = Named(Root(), c.edited);
+        ASSERT_NE(shown, NAV_ID_NONE);
+        WAYPOINT w = *T_NAV_pGetWaypoint(shown);
+        memset(w.sName, 0, sizeof w.sName);
+        strcpy(w.sName, "EDITED");
+        ASSERT_TRUE(T_NAV_vSaveWaypoint(shown, &w, FALSE, FALSE));
+        Restart();
+        const U16 edited = Named(Root(), "EDITED");
+        EXPECT_EQ(edited, item);
+        ASSERT_NE(edited, NAV_ID_NONE);
+        EXPECT_EQ(NotShared(edited), itemNotShared);
+        EXPECT_EQ(Named(Root(), c.edited), NAV_ID_NONE);
     }
 }
 

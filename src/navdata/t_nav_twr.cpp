@@ -1641,8 +1641,8 @@ void T_NAV_vDeleteTrack(U32 nIndex, BOOLEAN bOverridePointOfSale)
     if (s_TrackHeader[nIndex].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)nIndex, bOverridePointOfSale))
         flashNote();
     memset(&s_TrackHeader[nIndex], 0, sizeof(TRACK_HEADER));
-    // The file goes at once, so the deletion stands when a batch is put back.
-    storeVisibility(nIndex, true);
+    // Inside a batch the file goes with its commit, and so does the reset.
+    setVisibility(nIndex, true);
 }
 
 BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex)
@@ -2465,15 +2465,8 @@ BOOLEAN T_NAV_TWR_bEndBatch(void)
         memcpy(s_bDeclutterWaypointsLeft, b.declutterLeft, sizeof b.declutterLeft);
         memcpy(s_Route, b.route, sizeof b.route);
         memcpy(s_RouteBackup, b.old, sizeof b.old);
-        // Track files are written at once, not in the batch: a track the
-        // batch added goes again with its file.
-        for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
-            if (b.track[t].u16Count != 0)
-                continue;
-            if (s_TrackHeader[t].u16Count != 0)
-                T_NAV_NVRAM_vDeleteTrack((U16)t, TRUE);
-            s_TrackHeader[t] = b.track[t];
-        }
+        // Track files are held in the batch too: flash still has the old set.
+        memcpy(s_TrackHeader, b.track, sizeof b.track);
         s_nMaxUsedWaypointIndex = b.maxUsed;
         s_nMaxShareWaypointIndex = b.maxShare;
         s_nMinLockWaypointIndex = b.minLock;

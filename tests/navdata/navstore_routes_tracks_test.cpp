@@ -267,6 +267,32 @@ TEST_F(TrackTest, DeleteClearsHeaderFileAndShowsSlotAgain)
     EXPECT_EQ(T_NAV_pGetTrackHeader(s)->u16Count, 0);
 }
 
+// A track deleted in a batch that cannot be written stays: its file, its
+// header and its appearance, now and after a restart.
+TEST_F(TrackTest, DeletionInABatchThatFailsKeepsTheTrack)
+{
+    U16 s = T_NAV_nAddTrack(Make(0, 5), 1, "KEPT", FALSE);
+    T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(s));
+    T_NAV_vSetTrackVisibility(s, FALSE);
+    const std::vector<U8> file = Read(Path("tracks", s));
+    // The waypoint saved beside the deletion cannot be written.
+    WAYPOINT w = Wpt("W", 1, 1);
+    ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+    T_NAV_vDeleteTrack(s, FALSE);
+    const U16 slot = T_NAV_nAddWaypoint(&w, TRUE);
+    ASSERT_NE(slot, NAV_ID_NONE);
+    const std::string blocker = Path("wpts", slot) + ".tmp";
+    ASSERT_EQ(0, mkdir(blocker.c_str(), 0777));
+    EXPECT_FALSE(T_NAV_TWR_bEndBatch());
+    rmdir(blocker.c_str());
+    EXPECT_EQ(T_NAV_pGetTrackHeader(s)->u16Count, 5);
+    EXPECT_STREQ(T_NAV_pGetTrackHeader(s)->sName, "KEPT");
+    EXPECT_TRUE(file == Read(Path("tracks", s)));
+    EXPECT_FALSE(T_NAV_bGetTrackVisibility(s)) << "hidden as before";
+    Restart();
+    EXPECT_EQ(T_NAV_pGetTrackHeader(s)->u16Count, 5);
+}
+
 TEST_F(TrackTest, RenameRewritesFileAndRefusesADamagedOne)
 {
     U16 s = T_NAV_nAddTrack(Make(0, 50), 1, "OLD", FALSE);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_utils.h"
+#include "support/t_card_reads.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
 
@@ -370,6 +372,47 @@ TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
     EXPECT_EQ(shown->MapContext.sMapHeader.iChartDeviceId, 1 - first);
 }
 
+// The chart task inside a card read that hangs holds the chart files' cache
+// all the while: the view's image lookup, which asks whether each image's
+// chart was refused, still answers, and before the read ends.
+TEST_F(ChartOnScreen, TheImageLookupDoesNotWaitForAHangingCardRead)
+{
+    ASSERT_NO_FATAL_FAILURE(TwoChartsOnTheCard());
+    ASSERT_TRUE(T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN));
+    POINT boat{};
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILON, &boat.x, nullptr, nullptr));
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILAT, &boat.y, nullptr, nullptr));
+    char path[64] = "";
+    U_CHART_GENERIC_vGetCurrentPathName(path);
+    // A file of the card no block of which is cached: its first read loads one.
+    const U32 cold = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2").c_str(),
+                                                    CHART_FILETYPE_NV2);
+    ASSERT_NE(cold, U_CHART_CACHE_NO_SLOT);
+
+    std::future<ERRORCODE> reading; // both outlive the let-go below
+    std::future<SINT> lookingUp;
+    {
+        tsupport::HangingCardReads hanging;
+        reading = std::async(std::launch::async, [cold] {
+            CHARTCONTEXT2 c = {(SINT)cold, 0, CH2_READ_PLAIN};
+            UINT v = 0;
+            return ch2_ReadByte(&c, &v);
+        });
+        ASSERT_TRUE(hanging.ReadIsWaiting()) << "the block was not read on the reader thread";
+        lookingUp = std::async(std::launch::async, [&boat, &path] {
+            POINT rel{};
+            const CHART_IMAGE* p =
+                T_CHART_pGetChartImage(&boat, 0, 17, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+            return p != nullptr ? p->MapContext.sMapHeader.iChartDeviceId : (SINT)-1;
+        });
+        EXPECT_EQ(lookingUp.wait_for(std::chrono::milliseconds(tsupport::ScaledMs(20000))), std::future_status::ready)
+            << "the lookup waits for the card read";
+        EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the read was let go";
+    }
+    EXPECT_EQ(reading.get(), CH2_STATUS_SUCCESS);
+    EXPECT_GE(lookingUp.get(), 0) << "the drawn image was not found";
+}
+
 // The drawing of one file of the card stops with a given status.
 struct FailingFile {
     SINT slot = -1;
@@ -411,6 +454,7 @@ TEST_F(ChartOnScreen, OnlyTheFileWhoseDataIsDamagedIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         T_CHART_vFreeAll();
+        ReloadWithCard(FALSE); // the card put in anew: the last case's refusal forgotten
         ReloadWithCard(TRUE);
         Boat();
         PutU(FCID_SCDL, 3); // the guide is drawn at the full detail only
@@ -718,6 +762,40 @@ TEST_P(ChartDamageMetWhileDrawing, TheViewMeetingItFirstGivesTheSameResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamageMetWhileDrawing,
+                         ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 10",
+                                           "--damage 1 --damage-seed 11", "--defect group-skip-back"));
+
+// Damage the drawing meets, then the charts set up again: with the card still
+// in, the refused file is not tried again, so it is named once and the base
+// map stays; taken out and put in again, the card is read anew.
+class ChartDamageAndReload : public ChartDamage {};
+
+TEST_P(ChartDamageAndReload, ARefusalLastsWhileTheCardStaysIn)
+{
+    Card(GetParam(), "TESTCARD.NV2");
+    struct Case {
+        const char* name;
+        bool bCardOut;
+        size_t named;
+    } cases[] = {{"a reload with the card in", false, 1}, {"the card out and in again", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReloadWithCard(FALSE); // each case from a card just put in
+        const std::string first = Redraws(4);
+        ASSERT_EQ(Named(first, "TESTCARD.NV2"), 1u) << first;
+        testing::internal::CaptureStdout();
+        if (c.bCardOut)
+            ReloadWithCard(FALSE);
+        ReloadWithCard(TRUE);
+        Turns(4);
+        const std::string log = first + testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Named(log, "TESTCARD.NV2"), c.named) << log;
+        EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+        EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (base map"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamageAndReload,
                          ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 10",
                                            "--damage 1 --damage-seed 11", "--defect group-skip-back"));
 

@@ -799,6 +799,90 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamageAndReload,
                          ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 10",
                                            "--damage 1 --damage-seed 11", "--defect group-skip-back"));
 
+// The chart each of the view's draws composes its picture from (-1: no
+// image), noted as the view looks its image up; a draw that shows the pane's
+// saved copy looks nothing up.
+std::vector<SINT> g_composedFrom;
+
+BOOLEAN RenderingAvailableNoted(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
+                                BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset, U32 nLeftPane)
+{
+    char path[T_CHART_PATH_ID_SIZE] = {};
+    const U8 transparency = T_CHART_u8ImagePath(nLeftPane, path);
+    POINT rel{};
+    const CHART_IMAGE* p = T_CHART_pGetChartImage(&pNVI->ptOffsetCenterMM, pNVI->nChartRotation, pNVI->nChartScale,
+                                                  &rel, nullptr, bHasOffset, path, transparency,
+                                                  nLeftPane != 0 ? (U8)CHART_TYPE_LEFT : (U8)CHART_TYPE_MAIN,
+                                                  pNVI->bOldEyes);
+    g_composedFrom.push_back(p != nullptr ? p->MapContext.sMapHeader.iChartDeviceId : -1);
+    return T_CHART_bRenderingAvailable(pNVI, nClipLeft, nClipBottom, pbOverzoom, pbCovered, pbComplete, bHasOffset,
+                                       nLeftPane);
+}
+
+SINT SlotOf(const char* pcName)
+{
+    char name[U_CHART_CACHE_NAME_SIZE];
+    for (SINT i = 0; i < (SINT)U_CHART_CACHE_SLOTS; i++)
+        if (U_CHART_CACHE_bGetChartFilename(i, name, sizeof name) && strcmp(name, pcName) == 0)
+            return i;
+    return -1;
+}
+
+// A card of two charts over the boat, the first damaged where only the next
+// range reads it: drawn whole and shown at one range, then refused when the
+// chart task draws the next. Back at the first range the view shows neither
+// the refused chart's kept image nor the pane's saved copy of it, and once
+// the other chart is drawn there, that one.
+TEST_F(ChartAndBaseMap, TheRefusedChartsEarlierPicturesAreNotShownAgain)
+{
+    Card("--damage 1 --damage-seed 11", "DAMAGED.NV2");
+    Card("", "TESTCARD.NV2");
+    struct Case {
+        const char* name;
+        bool bViewAtNext;
+    } cases[] = {{"the view drew the next range too", true}, {"the view stayed at the first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        T_CHART_vFreeAll();
+        ReloadWithCard(FALSE); // the card put in anew
+        // Noted while the log is taken, checked after.
+        SINT damaged = -1, sound = -1, shownFirst = -1;
+        bool bRefused = false;
+        std::vector<SINT> back; // what the view took back at the first range
+        testing::internal::CaptureStdout();
+        SetUpCharts(TRUE);
+        calls.pfnRenderingAvailable = RenderingAvailableNoted;
+        T_CHART_VIEW_vSetCalls(&calls);
+        g_composedFrom.clear();
+        PutS(FCID_SNCS, 15);
+        Turns(2, 15);
+        damaged = SlotOf("DAMAGED.NV2");
+        sound = SlotOf("TESTCARD.NV2");
+        shownFirst = g_composedFrom.empty() ? -1 : g_composedFrom.back();
+        PutS(FCID_SNCS, 16);
+        T_CHART_bBackgroundRender(16, CHART_TYPE_MAIN);
+        bRefused = U_CHART_CACHE_bIsChartRefused(damaged);
+        if (c.bViewAtNext)
+            Turns(2, 16, true);
+        PutS(FCID_SNCS, 15);
+        const size_t before = g_composedFrom.size();
+        Turns(1, 15, true);
+        back.assign(g_composedFrom.begin() + (std::ptrdiff_t)before, g_composedFrom.end());
+        Turns(2, 15);
+        const std::string log = testing::internal::GetCapturedStdout();
+
+        ASSERT_GE(damaged, 0);
+        ASSERT_EQ(shownFirst, damaged) << "the damaged chart was not the one shown: " << log;
+        ASSERT_TRUE(bRefused) << "the damage was not met: " << log;
+        EXPECT_FALSE(back.empty()) << "the pane's saved copy of the refused chart shown";
+        for (SINT taken : back)
+            EXPECT_NE(taken, damaged) << "an image of the refused chart shown";
+        EXPECT_EQ(g_composedFrom.back(), sound);
+        EXPECT_NE(LastShown(log).find("drawn whole at scale 15 (chart card"), std::string::npos) << log;
+        EXPECT_EQ(Named(log, "DAMAGED.NV2"), 1u) << log;
+    }
+}
+
 // The rest of the card: beside the damaged file a sound one holds the same
 // chart; the damaged one is named once and the sound one drawn.
 TEST_F(ChartAndBaseMap, TheCardsOtherChartsAreStillDrawn)

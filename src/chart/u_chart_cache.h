@@ -50,7 +50,8 @@ void U_CHART_CACHE_vInit(void);
 // file's unit is the card slot of its path ("/mnt/mmc<n>/" below the device
 // root); it must lie below that mount point and is reached through no link.
 // A file the cache refused and named before (the same file: device, inode,
-// size and time of change), while its card stayed in, is opened refused.
+// size and time of change) is opened refused while its card stays in, an
+// internal one until the next U_CHART_CACHE_vInit.
 U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHART_FILETYPE eKind);
 void U_CHART_CACHE_vCloseChartFile(U32 u32Slot);
 void U_CHART_CACHE_vCloseAllChartFiles(void);

@@ -317,6 +317,8 @@ void HandleCardPresence(U32 slot, BOOLEAN bIn, BOOLEAN bDetailed)
             OfferBasemapUpdate(v, kSlotFolder[slot]);
     } else {
         T_CHART_vHandleChartCardRemoved(slot);
+        // Said here too: the card may be back in before this reload looks.
+        U_CHART_CACHE_vForgetRefusals(slot);
     }
     T_CHART_vEstablishChartTypesInSlots(FALSE);
     Reload();

@@ -230,6 +230,11 @@ bool ScanNames(U32 slot, const std::string& root, const std::vector<std::string>
         H_MEMORY_vFree(path);
         if (id == U_CHART_CACHE_NO_SLOT)
             continue; // the next file takes this entry
+        if (U_CHART_CACHE_bIsChartRefused((S32)id)) {
+            // Refused, and named, while the card stayed in.
+            U_CHART_CACHE_vCloseChartFile(id);
+            continue;
+        }
         CHARTCONFIG2& entry = pList[*pn];
         entry.iChartId = (SINT)id;
         if (k->eType == CHART_FILETYPE_BP2 || k->eType == CHART_FILETYPE_AP) {
@@ -306,6 +311,10 @@ void ScanInternal(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirs, T_CHART_READB_ALL
         H_MEMORY_vFree(path);
         if (id == U_CHART_CACHE_NO_SLOT)
             continue;
+        if (U_CHART_CACHE_bIsChartRefused((S32)id)) {
+            U_CHART_CACHE_vCloseChartFile(id);
+            continue;
+        }
         CHARTCONFIG2& entry = pList[*pn];
         entry.iChartId = (SINT)id;
         if (!LoadDirectory(&entry, &ppDirs[*pn], pfnAlloc)) {
@@ -349,8 +358,10 @@ int T_CHART_READB_nInitCharts(CHARTCONFIG2* pList, MAPDIRECTORY2** ppDirectories
         s_aChartDeviceType[slot] = CHART_DEVICE_TYPE{FALSE, FALSE};
         s_acCardName[slot][0] = '\0';
         BOOLEAN bMounted = FALSE;
-        if (!H_DATABASE_bFetchBoolean(s_aCardPresentKey[slot], &bMounted, nullptr, nullptr) || !bMounted)
+        if (!H_DATABASE_bFetchBoolean(s_aCardPresentKey[slot], &bMounted, nullptr, nullptr) || !bMounted) {
+            U_CHART_CACHE_vForgetRefusals(slot); // a card put in again is read anew
             continue;
+        }
         S32 kind = 0;
         if (H_DATABASE_bFetchS32(s_aCardKindKey[slot], &kind, nullptr, nullptr) && kind > 0) {
             Publish(slot, s_pfnOtherCardName != nullptr ? s_pfnOtherCardName(slot) : nullptr);

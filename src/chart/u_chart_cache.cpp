@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "chartengine/ap_chart.h"
 #include "core/ls_fs.h"
@@ -34,11 +36,21 @@ struct CACHE_BLOCK {
     UCHAR data[U_CHART_CACHE_BLOCK_SIZE];
 };
 
+// What tells one file from another on its device, the same file reopened from
+// another.
+struct FILE_ID {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+};
+
 struct FILE_CONTROL {
     CHART_DEVICE device;
     S32 unit;
     FILE* pFile;
     U32 u32Size;
+    FILE_ID id;
     CACHE_BLOCK* pHashEntry[U_CHART_CACHE_CHAINS];
     char cFileName[U_CHART_CACHE_NAME_SIZE];
     CHART_FILETYPE eChartFileType;
@@ -47,9 +59,54 @@ struct FILE_CONTROL {
     S32 s32PanphoIndex;
     S32 s32PsgIndex;
     S32 s32ApIndex;
-    bool bGone;     // its card went away
-    bool bUnusable; // a read went past the end of the file
 };
+
+// A slot's state apart from its record, written under the lock and read
+// without it: a drawing asks whether a chart was refused while another task
+// holds the lock across a card read.
+enum : U8 {
+    SLOT_OPEN = 1,
+    SLOT_GONE = 2,    // its card went away
+    SLOT_REFUSED = 4, // a read went past the end of the file, or a drawing refused it
+};
+std::atomic<U8> s_au8SlotState[U_CHART_CACHE_SLOTS];
+
+U8 SlotState(U32 slot) { return s_au8SlotState[slot].load(std::memory_order_acquire); }
+
+// Files refused while their card stayed in (or, for internal files, since the
+// start): a reload opens them refused, so they are neither tried nor named
+// again. A lock of its own, held for the list alone.
+struct REFUSED_FILE {
+    CHART_DEVICE device;
+    S32 unit;
+    FILE_ID id;
+};
+std::mutex s_refusedMutex;
+std::vector<REFUSED_FILE> s_refusedFiles;
+
+bool SameFile(const REFUSED_FILE& r, CHART_DEVICE device, S32 unit, const FILE_ID& id)
+{
+    return r.device == device && r.unit == unit && r.id.dev == id.dev && r.id.ino == id.ino &&
+           r.id.size == id.size && r.id.mtime.tv_sec == id.mtime.tv_sec && r.id.mtime.tv_nsec == id.mtime.tv_nsec;
+}
+
+bool RefusedBefore(CHART_DEVICE device, S32 unit, const FILE_ID& id)
+{
+    std::lock_guard<std::mutex> lock(s_refusedMutex);
+    for (const REFUSED_FILE& r : s_refusedFiles)
+        if (SameFile(r, device, unit, id))
+            return true;
+    return false;
+}
+
+void RememberRefused(CHART_DEVICE device, S32 unit, const FILE_ID& id)
+{
+    std::lock_guard<std::mutex> lock(s_refusedMutex);
+    for (const REFUSED_FILE& r : s_refusedFiles)
+        if (SameFile(r, device, unit, id))
+            return;
+    s_refusedFiles.push_back(REFUSED_FILE{device, unit, id});
+}
 
 typedef U_CHART_CACHE_MEMO MEMO;
 
@@ -107,7 +164,7 @@ bool SlotInRange(S32 s) { return s >= 0 && (U32)s < U_CHART_CACHE_SLOTS; }
 
 const FILE_CONTROL* OpenSlot(S32 s)
 {
-    if (!SlotInRange(s) || s_sFileControl[s].device == DEVICE_NONE)
+    if (!SlotInRange(s) || (SlotState((U32)s) & SLOT_OPEN) == 0)
         return nullptr;
     return &s_sFileControl[s];
 }
@@ -171,17 +228,30 @@ void UnlinkChain(CACHE_BLOCK* b)
 thread_local bool t_bQuietBeyond = false;
 std::atomic<U32> s_u32Refusals{0};
 
+// Marks an open slot refused: true for the one call that did. A refusal the
+// cache names is remembered, so that the file is not named again when it is
+// opened anew; the set-up names (and remembers) its own.
+bool Refuse(U32 slot, bool bNamed)
+{
+    U8 s = s_au8SlotState[slot].load();
+    do {
+        if ((s & SLOT_OPEN) == 0 || (s & SLOT_REFUSED) != 0)
+            return false;
+    } while (!s_au8SlotState[slot].compare_exchange_weak(s, (U8)(s | SLOT_REFUSED)));
+    const FILE_CONTROL& f = s_sFileControl[slot];
+    if (bNamed)
+        RememberRefused(f.device, f.unit, f.id);
+    s_u32Refusals.fetch_add(1);
+    Invalidate(slot);
+    return true;
+}
+
 void MarkBeyond(U32 slot, U32 address)
 {
-    FILE_CONTROL& f = s_sFileControl[slot];
-    if (!f.bUnusable) {
-        f.bUnusable = true;
-        s_u32Refusals.fetch_add(1);
-        Invalidate(slot);
-        if (!t_bQuietBeyond)
-            log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
-                   f.u32Size);
-    }
+    const FILE_CONTROL& f = s_sFileControl[slot];
+    if (Refuse(slot, !t_bQuietBeyond) && !t_bQuietBeyond)
+        log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
+               f.u32Size);
 }
 
 // The card of a card file is gone when the card watch has the slot empty.
@@ -203,11 +273,8 @@ BOOLEAN ReadGivesUp(void* pCtx)
 
 void MarkGone(U32 slot)
 {
-    FILE_CONTROL& f = s_sFileControl[slot];
-    if (!f.bGone) {
-        f.bGone = true;
+    if ((s_au8SlotState[slot].fetch_or(SLOT_GONE) & SLOT_GONE) == 0)
         Invalidate(slot);
-    }
 }
 
 // A block that is neither on the list nor pinned: the pool's head, else the
@@ -246,7 +313,7 @@ ERRORCODE U_CHART_CACHE_vLoadBlock(const CHARTCONTEXT2* c)
     } else {
         if (s_pfnLoadHook != nullptr)
             s_pfnLoadHook(slot, base);
-        if (f.bGone || CardWatchSaysGone(f)) {
+        if ((SlotState(slot) & SLOT_GONE) != 0 || CardWatchSaysGone(f)) {
             MarkGone(slot);
             return CardRemoved();
         }
@@ -305,9 +372,10 @@ ERRORCODE Prepare(const CHARTCONTEXT2* c)
         return CH2_STATUS_BAD_RECORD;
     const U32 slot = (U32)c->ChartId;
     const FILE_CONTROL& f = s_sFileControl[slot];
-    if (f.device == DEVICE_NONE || f.bGone)
+    const U8 state = SlotState(slot);
+    if (f.device == DEVICE_NONE || (state & SLOT_GONE) != 0)
         return CardRemoved();
-    if (f.bUnusable)
+    if ((state & SLOT_REFUSED) != 0)
         return CH2_STATUS_BEYOND_FILE;
     if (c->Address >= f.u32Size) {
         MarkBeyond(slot, c->Address);
@@ -391,12 +459,11 @@ void CloseLocked(U32 slot)
         }
         b = next;
     }
+    s_au8SlotState[slot].store(0, std::memory_order_release);
     if (f.pFile != nullptr)
         fclose(f.pFile);
     f.pFile = nullptr;
     f.device = DEVICE_NONE;
-    f.bGone = false;
-    f.bUnusable = false;
 }
 
 // The card unit of a card path: the digit after "/mnt/mmc" below the device root.
@@ -451,9 +518,14 @@ void U_CHART_CACHE_vInit(void)
             FILE_CONTROL& f = s_sFileControl[i];
             if (f.pFile != nullptr)
                 fclose(f.pFile);
+            s_au8SlotState[i].store(0, std::memory_order_release);
             memset(&f, 0, sizeof(f));
             f.device = DEVICE_NONE;
             Invalidate(i);
+        }
+        {
+            std::lock_guard<std::mutex> refused(s_refusedMutex);
+            s_refusedFiles.clear();
         }
         s_psBlockPool = nullptr;
         for (U32 i = 0; i < U_CHART_CACHE_BLOCKS; i++) {
@@ -487,7 +559,8 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     if (pf == nullptr)
         return U_CHART_CACHE_NO_SLOT;
     const U32 size = FS_GetFileSize(pf);
-    if (size == 0xFFFFFFFFu) {
+    struct stat st = {};
+    if (size == 0xFFFFFFFFu || fstat(fileno(pf), &st) != 0) {
         fclose(pf);
         return U_CHART_CACHE_NO_SLOT;
     }
@@ -496,12 +569,14 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     f.unit = unit;
     f.pFile = pf;
     f.u32Size = size;
+    f.id = FILE_ID{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     memset(f.pHashEntry, 0, sizeof(f.pHashEntry));
     f.eChartFileType = eKind;
     f.s32EchartIndex = f.s32BluePages2Index = f.s32PanphoIndex = f.s32PsgIndex = f.s32ApIndex = -1;
-    f.bGone = false;
-    f.bUnusable = false;
     U_FILE_vIsolateFileName(pcPath, f.cFileName, sizeof(f.cFileName));
+    // A file refused while its card stayed in comes back refused, unnamed.
+    const bool bRefused = RefusedBefore(eDevice, unit, f.id);
+    s_au8SlotState[slot].store(bRefused ? SLOT_OPEN | SLOT_REFUSED : SLOT_OPEN, std::memory_order_release);
     Invalidate(slot);
     return slot;
 }
@@ -537,8 +612,16 @@ void U_CHART_CACHE_vCardRemoved(U32 u32Unit)
                 MarkGone(i);
         }
     }
+    U_CHART_CACHE_vForgetRefusals(u32Unit);
     if (u32Unit < PULL_UNITS)
         s_au32Pulling[u32Unit].fetch_sub(1);
+}
+
+void U_CHART_CACHE_vForgetRefusals(U32 u32Unit)
+{
+    std::lock_guard<std::mutex> lock(s_refusedMutex);
+    std::erase_if(s_refusedFiles,
+                  [u32Unit](const REFUSED_FILE& r) { return r.device == DEVICE_MMC && r.unit == (S32)u32Unit; });
 }
 
 BOOLEAN U_CHART_CACHE_bSetupDerizavoCharts(void)
@@ -620,34 +703,28 @@ S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE
 
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32ApIndex); }
 
+// Neither takes the lock: both are asked by drawings, and the lock may be held
+// across a card read that hangs.
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_mutex);
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr && !f->bUnusable && !f->bGone ? TRUE : FALSE;
+    return SlotInRange(s32Slot) && SlotState((U32)s32Slot) == SLOT_OPEN ? TRUE : FALSE;
 }
 
 BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_mutex);
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr && f->bUnusable && !f->bGone ? TRUE : FALSE;
+    return SlotInRange(s32Slot) && (SlotState((U32)s32Slot) & (SLOT_OPEN | SLOT_GONE | SLOT_REFUSED)) ==
+                                       (SLOT_OPEN | SLOT_REFUSED)
+               ? TRUE
+               : FALSE;
 }
 
 void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet) { t_bQuietBeyond = bQuiet != FALSE; }
 
+// Without the lock: the view task refuses what its quick outline meets.
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_mutex);
-    if (OpenSlot(s32Slot) == nullptr)
-        return;
-    FILE_CONTROL& f = s_sFileControl[s32Slot];
-    if (!f.bUnusable) {
-        f.bUnusable = true;
-        s_u32Refusals.fetch_add(1);
-        Invalidate((U32)s32Slot);
-        log_me("charts: %s refused, not used", f.cFileName);
-    }
+    if (SlotInRange(s32Slot) && Refuse((U32)s32Slot, true))
+        log_me("charts: %s refused, not used", s_sFileControl[s32Slot].cFileName);
 }
 
 BOOLEAN U_CHART_CACHE_bIsDamage(ERRORCODE e)

@@ -4,9 +4,11 @@
 //
 // A read never jumps: a read whose card is gone answers
 // CH2_STATUS_CARD_REMOVED, a read at or past the end of a file on a card that
-// is still there CH2_STATUS_BEYOND_FILE (the chart is then unusable until its
-// slot is opened again, and that is logged once). The lock of the cache is
-// held by scope only, so every status leaves it free.
+// is still there CH2_STATUS_BEYOND_FILE (the chart is then unusable, and that
+// is logged once: opened again while its card stays in, the file is unusable
+// from the start and not logged). The lock of the cache is held by scope only,
+// so every status leaves it free. A block load holds it across the card read;
+// the questions a drawing asks of a slot (usable, refused) do not take it.
 #pragma once
 #include <atomic>
 #include <stddef.h>
@@ -47,13 +49,20 @@ void U_CHART_CACHE_vInit(void);
 // nor DEVICE_MOVINAND, or the file cannot be opened or measured. A card
 // file's unit is the card slot of its path ("/mnt/mmc<n>/" below the device
 // root); it must lie below that mount point and is reached through no link.
+// A file the cache refused and named before (the same file: device, inode,
+// size and time of change) is opened refused while its card stays in, an
+// internal one until the next U_CHART_CACHE_vInit.
 U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHART_FILETYPE eKind);
 void U_CHART_CACHE_vCloseChartFile(U32 u32Slot);
 void U_CHART_CACHE_vCloseAllChartFiles(void);
 
 // The card of unit u32Unit is gone (the card watch said so): every open file
-// of it answers CH2_STATUS_CARD_REMOVED from now on, until it is closed.
+// of it answers CH2_STATUS_CARD_REMOVED from now on, until it is closed, and
+// its refusals are forgotten.
 void U_CHART_CACHE_vCardRemoved(U32 u32Unit);
+// The card of unit u32Unit is out: the refusals of its files are forgotten,
+// so a card put in again has its files tried (and named) anew.
+void U_CHART_CACHE_vForgetRefusals(U32 u32Unit);
 
 // Links the files of one chart by their base name (the name before the first
 // '.', equal in full): chart, port services, guide, panoramic and aerial
@@ -74,14 +83,16 @@ S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot);
-// FALSE once a read went past the end of the file, the chart was refused, or
-// its card went.
+// FALSE for a free slot, and once a read went past the end of the file, the
+// chart was refused, or its card went. Takes no lock.
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
 // A chart whose drawing failed on its own data: unusable like one read past
-// its end, so the view takes the next chart; named once in the log.
+// its end, so the view takes the next chart; named once in the log, and
+// remembered while its card stays in. Takes no lock that a card read holds.
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
 // TRUE for an open chart refused for its own data (read past its end, or
-// refused by a drawing); a chart whose card went is not among them.
+// refused by a drawing); a chart whose card went is not among them. Takes no
+// lock.
 BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot);
 // TRUE for the statuses that mean a chart's own data is damaged (a read past
 // the end of its file, a record that does not fit, a map header missing);

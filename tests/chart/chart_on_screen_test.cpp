@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_utils.h"
+#include "support/t_card_reads.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
 
@@ -370,6 +372,47 @@ TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
     EXPECT_EQ(shown->MapContext.sMapHeader.iChartDeviceId, 1 - first);
 }
 
+// The chart task inside a card read that hangs holds the chart files' cache
+// all the while: the view's image lookup, which asks whether each image's
+// chart was refused, still answers, and before the read ends.
+TEST_F(ChartOnScreen, TheImageLookupDoesNotWaitForAHangingCardRead)
+{
+    ASSERT_NO_FATAL_FAILURE(TwoChartsOnTheCard());
+    ASSERT_TRUE(T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN));
+    POINT boat{};
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILON, &boat.x, nullptr, nullptr));
+    ASSERT_TRUE(H_DATABASE_bFetchS32(FCID_ILAT, &boat.y, nullptr, nullptr));
+    char path[64] = "";
+    U_CHART_GENERIC_vGetCurrentPathName(path);
+    // A file of the card no block of which is cached: its first read loads one.
+    const U32 cold = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, m_dev.Card(0, "RUDIRARA/CHARTS/SECOND.NV2").c_str(),
+                                                    CHART_FILETYPE_NV2);
+    ASSERT_NE(cold, U_CHART_CACHE_NO_SLOT);
+
+    std::future<ERRORCODE> reading; // both outlive the let-go below
+    std::future<SINT> lookingUp;
+    {
+        tsupport::HangingCardReads hanging;
+        reading = std::async(std::launch::async, [cold] {
+            CHARTCONTEXT2 c = {(SINT)cold, 0, CH2_READ_PLAIN};
+            UINT v = 0;
+            return ch2_ReadByte(&c, &v);
+        });
+        ASSERT_TRUE(hanging.ReadIsWaiting()) << "the block was not read on the reader thread";
+        lookingUp = std::async(std::launch::async, [&boat, &path] {
+            POINT rel{};
+            const CHART_IMAGE* p =
+                T_CHART_pGetChartImage(&boat, 0, 17, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
+            return p != nullptr ? p->MapContext.sMapHeader.iChartDeviceId : (SINT)-1;
+        });
+        EXPECT_EQ(lookingUp.wait_for(std::chrono::milliseconds(tsupport::ScaledMs(20000))), std::future_status::ready)
+            << "the lookup waits for the card read";
+        EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the read was let go";
+    }
+    EXPECT_EQ(reading.get(), CH2_STATUS_SUCCESS);
+    EXPECT_GE(lookingUp.get(), 0) << "the drawn image was not found";
+}
+
 // The drawing of one file of the card stops with a given status.
 struct FailingFile {
     SINT slot = -1;
@@ -411,6 +454,7 @@ TEST_F(ChartOnScreen, OnlyTheFileWhoseDataIsDamagedIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         T_CHART_vFreeAll();
+        ReloadWithCard(FALSE); // the card put in anew: the last case's refusal forgotten
         ReloadWithCard(TRUE);
         Boat();
         PutU(FCID_SCDL, 3); // the guide is drawn at the full detail only
@@ -720,6 +764,124 @@ TEST_P(ChartDamageMetWhileDrawing, TheViewMeetingItFirstGivesTheSameResult)
 INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamageMetWhileDrawing,
                          ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 10",
                                            "--damage 1 --damage-seed 11", "--defect group-skip-back"));
+
+// Damage the drawing meets, then the charts set up again: with the card still
+// in, the refused file is not tried again, so it is named once and the base
+// map stays; taken out and put in again, the card is read anew.
+class ChartDamageAndReload : public ChartDamage {};
+
+TEST_P(ChartDamageAndReload, ARefusalLastsWhileTheCardStaysIn)
+{
+    Card(GetParam(), "TESTCARD.NV2");
+    struct Case {
+        const char* name;
+        bool bCardOut;
+        size_t named;
+    } cases[] = {{"a reload with the card in", false, 1}, {"the card out and in again", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReloadWithCard(FALSE); // each case from a card just put in
+        const std::string first = Redraws(4);
+        ASSERT_EQ(Named(first, "TESTCARD.NV2"), 1u) << first;
+        testing::internal::CaptureStdout();
+        if (c.bCardOut)
+            ReloadWithCard(FALSE);
+        ReloadWithCard(TRUE);
+        Turns(4);
+        const std::string log = first + testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Named(log, "TESTCARD.NV2"), c.named) << log;
+        EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_VANTELOBASEMAP);
+        EXPECT_NE(LastShown(log).find("drawn whole at scale 17 (base map"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChartDamageAndReload,
+                         ::testing::Values("--damage 1 --damage-seed 1", "--damage 1 --damage-seed 10",
+                                           "--damage 1 --damage-seed 11", "--defect group-skip-back"));
+
+// The chart each of the view's draws composes its picture from (-1: no
+// image), noted as the view looks its image up; a draw that shows the pane's
+// saved copy looks nothing up.
+std::vector<SINT> g_composedFrom;
+
+BOOLEAN RenderingAvailableNoted(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
+                                BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset, U32 nLeftPane)
+{
+    char path[T_CHART_PATH_ID_SIZE] = {};
+    const U8 transparency = T_CHART_u8ImagePath(nLeftPane, path);
+    POINT rel{};
+    const CHART_IMAGE* p = T_CHART_pGetChartImage(&pNVI->ptOffsetCenterMM, pNVI->nChartRotation, pNVI->nChartScale,
+                                                  &rel, nullptr, bHasOffset, path, transparency,
+                                                  nLeftPane != 0 ? (U8)CHART_TYPE_LEFT : (U8)CHART_TYPE_MAIN,
+                                                  pNVI->bOldEyes);
+    g_composedFrom.push_back(p != nullptr ? p->MapContext.sMapHeader.iChartDeviceId : -1);
+    return T_CHART_bRenderingAvailable(pNVI, nClipLeft, nClipBottom, pbOverzoom, pbCovered, pbComplete, bHasOffset,
+                                       nLeftPane);
+}
+
+SINT SlotOf(const char* pcName)
+{
+    char name[U_CHART_CACHE_NAME_SIZE];
+    for (SINT i = 0; i < (SINT)U_CHART_CACHE_SLOTS; i++)
+        if (U_CHART_CACHE_bGetChartFilename(i, name, sizeof name) && strcmp(name, pcName) == 0)
+            return i;
+    return -1;
+}
+
+// A card of two charts over the boat, the first damaged where only the next
+// range reads it: drawn whole and shown at one range, then refused when the
+// chart task draws the next. Back at the first range the view shows neither
+// the refused chart's kept image nor the pane's saved copy of it, and once
+// the other chart is drawn there, that one.
+TEST_F(ChartAndBaseMap, TheRefusedChartsEarlierPicturesAreNotShownAgain)
+{
+    Card("--damage 1 --damage-seed 11", "DAMAGED.NV2");
+    Card("", "TESTCARD.NV2");
+    struct Case {
+        const char* name;
+        bool bViewAtNext;
+    } cases[] = {{"the view drew the next range too", true}, {"the view stayed at the first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        T_CHART_vFreeAll();
+        ReloadWithCard(FALSE); // the card put in anew
+        // Noted while the log is taken, checked after.
+        SINT damaged = -1, sound = -1, shownFirst = -1;
+        bool bRefused = false;
+        std::vector<SINT> back; // what the view took back at the first range
+        testing::internal::CaptureStdout();
+        SetUpCharts(TRUE);
+        calls.pfnRenderingAvailable = RenderingAvailableNoted;
+        T_CHART_VIEW_vSetCalls(&calls);
+        g_composedFrom.clear();
+        PutS(FCID_SNCS, 15);
+        Turns(2, 15);
+        damaged = SlotOf("DAMAGED.NV2");
+        sound = SlotOf("TESTCARD.NV2");
+        shownFirst = g_composedFrom.empty() ? -1 : g_composedFrom.back();
+        PutS(FCID_SNCS, 16);
+        T_CHART_bBackgroundRender(16, CHART_TYPE_MAIN);
+        bRefused = U_CHART_CACHE_bIsChartRefused(damaged);
+        if (c.bViewAtNext)
+            Turns(2, 16, true);
+        PutS(FCID_SNCS, 15);
+        const size_t before = g_composedFrom.size();
+        Turns(1, 15, true);
+        back.assign(g_composedFrom.begin() + (std::ptrdiff_t)before, g_composedFrom.end());
+        Turns(2, 15);
+        const std::string log = testing::internal::GetCapturedStdout();
+
+        ASSERT_GE(damaged, 0);
+        ASSERT_EQ(shownFirst, damaged) << "the damaged chart was not the one shown: " << log;
+        ASSERT_TRUE(bRefused) << "the damage was not met: " << log;
+        EXPECT_FALSE(back.empty()) << "the pane's saved copy of the refused chart shown";
+        for (SINT taken : back)
+            EXPECT_NE(taken, damaged) << "an image of the refused chart shown";
+        EXPECT_EQ(g_composedFrom.back(), sound);
+        EXPECT_NE(LastShown(log).find("drawn whole at scale 15 (chart card"), std::string::npos) << log;
+        EXPECT_EQ(Named(log, "DAMAGED.NV2"), 1u) << log;
+    }
+}
 
 // The rest of the card: beside the damaged file a sound one holds the same
 // chart; the damaged one is named once and the sound one drawn.

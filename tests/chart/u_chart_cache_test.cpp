@@ -157,6 +157,51 @@ TEST_F(ChartCache, ReadPastTheEndMarksTheChartUnusableNotRemoved)
     EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable((S32)again));
 }
 
+// A file the cache refused and named is opened refused again, without a line
+// and without counting as a new refusal, until its card is out. The same path
+// holding another file, or the file opened as an internal one, is not it; an
+// internal file's refusal has no card to go with; a refusal the set-up makes
+// quietly is the set-up's to remember.
+TEST_F(ChartCache, ARefusalOutlivesItsSlotWhileTheCardStaysIn)
+{
+    const auto reopen = [this](CHART_DEVICE device) {
+        U_CHART_CACHE_vCloseAllChartFiles();
+        return (S32)OpenPattern(device);
+    };
+    const auto readPastTheEnd = [](S32 id) {
+        uint32_t a = U_CHART_CACHE_u32GetFileSize(id), v = 0;
+        return ReadN((U32)id, &a, 1, &v);
+    };
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(readPastTheEnd(reopen(DEVICE_MMC)), CH2_STATUS_BEYOND_FILE);
+    const U32 refusals = U_CHART_CACHE_u32Refusals();
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartRefused(reopen(DEVICE_MMC)));
+    U_CHART_CACHE_vForgetRefusals(1); // the other card's
+    const S32 again = reopen(DEVICE_MMC);
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartRefused(again));
+    U_CHART_CACHE_vRefuseChart(again);
+    EXPECT_EQ(U_CHART_CACHE_u32Refusals(), refusals);
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MOVINAND)));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("PATTERN.NV2"), out.rfind("PATTERN.NV2")) << "named again: " << out;
+
+    U_CHART_CACHE_vForgetRefusals(0);
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "the card put in again";
+
+    U_CHART_CACHE_vRefuseChart(reopen(DEVICE_MMC));
+    WriteFile(m_pattern, Pattern(PATTERN_SIZE + 1));
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "another file at the path";
+
+    U_CHART_CACHE_vRefuseChart(reopen(DEVICE_MOVINAND));
+    U_CHART_CACHE_vForgetRefusals(0);
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartRefused(reopen(DEVICE_MOVINAND))) << "an internal file";
+
+    U_CHART_CACHE_vQuietBeyond(TRUE);
+    ASSERT_EQ(readPastTheEnd(reopen(DEVICE_MMC)), CH2_STATUS_BEYOND_FILE);
+    U_CHART_CACHE_vQuietBeyond(FALSE);
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "a quiet refusal";
+}
+
 TEST_F(ChartCache, FullCacheEvictsTheLeastRecentlyUsedBlockOfAnyFile)
 {
     const std::string big = m_dev.Card(0, "RUDIRARA/CHARTS/BIG.NV2");

@@ -317,7 +317,7 @@ class Readme(unittest.TestCase):
     def test_every_key_named_is_sendkeys(self):
         keys, actions = sendkey_words()
         unit = section(self.text, "Starting one unit by hand")
-        listed = re.search(r"The keys: ([A-Z_ \n]+);", unit)
+        listed = re.search(r"The keys:\s+([A-Z_ \n]+);", unit)
         self.assertIsNotNone(listed)
         self.assertEqual(set(listed.group(1).split()), keys)
         for word in re.findall(r"\b[A-Z][A-Z_]+\b", prose(unit)):
@@ -357,9 +357,9 @@ class Readme(unittest.TestCase):
         self.assertIn("task ids %s to %s," % ids.groups(), usage)
 
     def test_the_units_exit_statuses_are_the_codes(self):
-        said = re.search(r"Its exit statuses: (.*?)\.\s", self.text, re.S)
+        said = re.search(r"Its exit\s+statuses:\s+(.*?)\.\s", self.text, re.S)
         self.assertIsNotNone(said)
-        claimed = set(re.findall(r"(?:^|, )(\d+\+?)", said.group(1)))
+        claimed = set(re.findall(r"(?:^|,\s)(\d+\+?)", said.group(1)))
         code = set()
         for path, text in tree_files().items():
             if path.startswith("src/"):

@@ -368,6 +368,13 @@ TEST_F(AisCollision, AlarmTest)
         {"later, but close at the time limit", {0, 0, 0, 0}, {0, 3, 15, 180}, 0.5, 12, TRUE},
         {"later, and still far at the time limit", {0, 0, 0, 0}, {0, 3, 10, 180}, 0.5, 12, FALSE},
         {"closest approach beyond the limit", {0, 0, 5, 0}, {0, 3, 5, 180}, 1.5, 5, FALSE},
+        // Ten minutes at 50 knots, 8.333 miles, where half a degree is 0.073:
+        // at (-0.827, 0.500), 0.967 off; on 180 it would be 1.030 off.
+        {"within the limit at the time limit, half a degree east of south", {0, 0, 0, 0},
+         {-0.9, 8.8333, 50, 179.5}, 0.5, 12, TRUE},
+        // At (0.907, 0.500), 1.036 off; on 181 it would be 0.974 off.
+        {"beyond the limit at the time limit, half a degree west of south", {0, 0, 0, 0},
+         {0.98, 8.8333, 50, 180.5}, 0.5, 12, FALSE},
         {"not closing", {0, 0, 5, 0}, {0, 3, 5, 0}, 0.5, 0, FALSE},
         {"same point", {0, 0, 5, 0}, {0, 0, 5, 0}, 0, 0, FALSE},
     };

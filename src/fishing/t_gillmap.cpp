@@ -208,8 +208,9 @@ void OpenList(SFS_menu_item* item)
     T_GILLMAP_vFindTopAndBottom();
 }
 
-// RIGHT on a top-level item.
-void RightOnItem(SFS_menu_item* n)
+// RIGHT on a top-level item; returns the item's action, left to run once
+// the lock is given back.
+T_GILLMAP_HOOK RightOnItem(SFS_menu_item* n)
 {
     switch (n->eMenuType) {
     case SELECTOR:
@@ -220,9 +221,7 @@ void RightOnItem(SFS_menu_item* n)
         break;
     case ACTION:
     case PNG_ACTION:
-        if (n->p2Function != nullptr)
-            n->p2Function();
-        break;
+        return n->p2Function;
     case CHECKBOX:
         Toggle(n);
         break;
@@ -233,6 +232,7 @@ void RightOnItem(SFS_menu_item* n)
     default:
         break;
     }
+    return nullptr;
 }
 
 // Returns the click: 1 good, 0 none, -1 refused.
@@ -289,14 +289,22 @@ int LeftInList(SFS_menu_item* n, const MSG_KEY_CHANGE* pKey)
     return 1;
 }
 
-void CursorKey(const MSG_KEY_CHANGE* pKey)
+// What a cursor key leaves for after the lock: the action it chose (a search
+// waits for the drawing to see its end, so it must not run under the lock the
+// drawing takes) and the click, given after the action.
+struct CursorOutcome {
+    T_GILLMAP_HOOK action = nullptr;
+    int click = 0; // 1 good, 0 none, -1 refused
+};
+
+// Caller holds RES_SFS.
+CursorOutcome CursorKey(const MSG_KEY_CHANGE* pKey)
 {
+    CursorOutcome out;
     SFS_TAB& tab = s_g.tabs[s_g.s16CurrentTab];
     const U32 dir = pKey->cursor;
-    if (dir != CURSOR_NORTH && dir != CURSOR_SOUTH && dir != CURSOR_EAST && dir != CURSOR_WEST) {
-        L_SEMA_Signal(SEMA_VIEW_UPDATE);
-        return;
-    }
+    if (dir != CURSOR_NORTH && dir != CURSOR_SOUTH && dir != CURSOR_EAST && dir != CURSOR_WEST)
+        return out;
     int click = 1;
     if (tab.s16CurrentMenuIndex == 0) {
         if (dir == CURSOR_NORTH)
@@ -318,8 +326,8 @@ void CursorKey(const MSG_KEY_CHANGE* pKey)
                 parent->s16CurrentFlyoutSubMenuIndex >= count ? 1 : (S16)(parent->s16CurrentFlyoutSubMenuIndex + 1);
         else if (dir == CURSOR_EAST) {
             SFS_menu_item* n = s_g.pSelectedFlyoutSubmenuItem;
-            if (n->eMenuType == ACTION && n->p2Function != nullptr)
-                n->p2Function();
+            if (n->eMenuType == ACTION)
+                out.action = n->p2Function;
         } else {
             click = LeftInList(parent, pKey);
         }
@@ -347,19 +355,17 @@ void CursorKey(const MSG_KEY_CHANGE* pKey)
         else if (dir == CURSOR_SOUTH)
             tab.s16CurrentMenuIndex = tab.s16CurrentMenuIndex >= tab.s16NumMenuItems ? 0 : tab.s16CurrentMenuIndex + 1;
         else if (n != nullptr && dir == CURSOR_EAST)
-            RightOnItem(n);
+            out.action = RightOnItem(n);
         else if (n != nullptr && IsSelector(n) && n->s16CurrentSelection > 0) {
             n->s16CurrentSelection--;
             SelectorChanged(n);
         }
     }
-    if (click > 0)
-        Click(true);
-    else if (click < 0)
-        Click(false);
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    out.click = click;
+    return out;
 }
 
+// Caller holds RES_SFS.
 void ExitKey()
 {
     SFS_TAB& tab = s_g.tabs[s_g.s16CurrentTab];
@@ -472,6 +478,7 @@ SFS_menu_item* T_GILLMAP_pFindNode(const ARRAY_OF_STRING_PTRS* pString, const AR
 void T_GILLMAP_vResetValue(const ARRAY_OF_STRING_PTRS* pString, const ARRAY_OF_STRING_PTRS* pParent, S16 s16Tab,
                            S16 s16Value)
 {
+    ResLock lock;
     SFS_menu_item* n = T_GILLMAP_pFindNode(pString, pParent, s16Tab);
     if (n == nullptr)
         return;
@@ -482,6 +489,7 @@ void T_GILLMAP_vResetValue(const ARRAY_OF_STRING_PTRS* pString, const ARRAY_OF_S
 
 void T_GILLMAP_vShow(const ARRAY_OF_STRING_PTRS* pString, const ARRAY_OF_STRING_PTRS* pParent, BOOLEAN bActive)
 {
+    ResLock lock;
     SFS_menu_item* n = T_GILLMAP_pFindNode(pString, pParent, ADVANCED);
     if (n != nullptr)
         n->bActive = bActive;
@@ -582,17 +590,32 @@ void T_GILLMAP_vDeriveHighlights(void)
 
 void T_GILLMAP_vHandleKeys(const MSG_KEY_CHANGE* pKey)
 {
-    // A key acts on what the last keys selected, drawn yet or not.
-    T_GILLMAP_vDeriveHighlights();
-    if (pKey->key == KEY_EXIT && pKey->state == KEY_DOWN) {
-        ExitKey();
-    } else if (pKey->key == KEY_CURSOR && pKey->state == KEY_DOWN) {
-        CursorKey(pKey);
-    } else {
-        log_me("[%d]%s: received %d\n", __LINE__, __func__, (int)pKey->key);
-        if (pKey->state == KEY_DOWN)
-            Click(false);
+    const bool cursor = pKey->key == KEY_CURSOR && pKey->state == KEY_DOWN;
+    CursorOutcome out;
+    {
+        // The drawing (view task) reads what the keys move: one at a time.
+        ResLock lock;
+        // A key acts on what the last keys selected, drawn yet or not.
+        T_GILLMAP_vDeriveHighlights();
+        if (pKey->key == KEY_EXIT && pKey->state == KEY_DOWN) {
+            ExitKey();
+        } else if (cursor) {
+            out = CursorKey(pKey);
+        } else {
+            log_me("[%d]%s: received %d\n", __LINE__, __func__, (int)pKey->key);
+            if (pKey->state == KEY_DOWN)
+                Click(false);
+        }
     }
+    if (!cursor)
+        return;
+    if (out.action != nullptr)
+        out.action();
+    if (out.click > 0)
+        Click(true);
+    else if (out.click < 0)
+        Click(false);
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void T_GILLMAP_vHandleNewData(FOURCHARID fcid, const DB_DATA_TYPE* pValue)
@@ -645,6 +668,7 @@ void T_GILLMAP_vHandleNewData(FOURCHARID fcid, const DB_DATA_TYPE* pValue)
         break;
     }
     case FCID_SUDP: {
+        ResLock lock; // the drawing shows the sliders in this unit
         const UNIT_TYPE unit = DepthUnit(v);
         if (unit == s_g.eCurrentDepthUnit)
             break;
@@ -669,6 +693,7 @@ void T_GILLMAP_vHandleNewData(FOURCHARID fcid, const DB_DATA_TYPE* pValue)
 
 void T_GILLMAP_vClearCriteria(void)
 {
+    L_MUTEX_LockWait(RES_SFS);
     for (S16 t = 0; t < NUM_TAB_PRIORITIES; t++) {
         for (SFS_menu_item* item = s_g.tabs[t].pFirstItem; item != nullptr; item = item->pNextMenu) {
             for (SFS_menu_item* n = item->pSubMenu; n != nullptr; n = n->pNextMenu) {
@@ -690,6 +715,7 @@ void T_GILLMAP_vClearCriteria(void)
             WriteItem(item->fcid, (U32)item->s16CurrentSelection);
         }
     }
+    L_MUTEX_Unlock(RES_SFS);
     if (!s_g.bReloadSpecies)
         T_MESSAGEBOX_vSetupBasicMessage("Criteria Cleared", 2);
 }
@@ -813,10 +839,12 @@ void T_GILLMAP_vSetupGillmapMenu(U32 u32Index)
     const char* dir = U_SFS_pGetLakeDirectory(u32Index);
     if (name == nullptr || path == nullptr || dir == nullptr)
         return;
+    L_MUTEX_LockWait(RES_SFS);
     s_g.s16CurrentTab = OPTIONS;
     s_g.bSFSLoadingComplete = FALSE;
     strncpy(s_g.cLakeName, name, sizeof s_g.cLakeName - 1);
     s_g.cLakeName[sizeof s_g.cLakeName - 1] = 0;
+    L_MUTEX_Unlock(RES_SFS);
     if (!s_g.bGillmapMenuUp) {
         log_me("[%d]%s: register NAV_GILLMAP_LAYER\n", __LINE__, __func__);
         RegisterLayer();
@@ -839,6 +867,9 @@ void T_GILLMAP_vSetupGillmapMenu(U32 u32Index)
         }
     }
     s_g.bSFSLoadingComplete = TRUE;
+    // The lake is read; the lists rebuilt from it under the lock the drawing
+    // and the keys take (never across the read above).
+    L_MUTEX_LockWait(RES_SFS);
     s_g.pFishSearch = pGetSearchCondition();
     if (s_g.bReloadSpecies) {
         T_GILLMAP_vClearCriteria();
@@ -847,6 +878,7 @@ void T_GILLMAP_vSetupGillmapMenu(U32 u32Index)
         s_g.bFirstBoot = FALSE;
     }
     s_g.bReloadSpecies = FALSE;
+    L_MUTEX_Unlock(RES_SFS);
     if (!s_g.bGillmapMenuUp) {
         U_KEYBOARD_bRegisterKeys(M_GILLMAP, kKeysButCursor, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
                                  REGISTER_DIALOG_BOX);
@@ -901,7 +933,8 @@ void T_GILLMAP_vHandleMessage(MsgHeader* pMsg)
     case CMD_ID_KEY_CHANGE:
         T_GILLMAP_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(g));
         break;
-    case CMD_ID_SHUTDOWN:
+    case CMD_ID_SHUTDOWN: {
+        ResLock lock;
         H_MEMORY_vFree(s_g.pAdvancedSearch);
         s_g.pAdvancedSearch = nullptr;
         for (S16 t = 0; t < NUM_TAB_PRIORITIES; t++)
@@ -909,6 +942,7 @@ void T_GILLMAP_vHandleMessage(MsgHeader* pMsg)
         s_g.pSelectedMenuItem = s_g.pFirstSubmenu = s_g.pSelectedSubmenuItem = nullptr;
         s_g.pFirstFlyoutSubmenu = s_g.pSelectedFlyoutSubmenuItem = nullptr;
         break;
+    }
     default:
         break;
     }

@@ -260,8 +260,6 @@ void T_GILLMAP_vDrawOpenedTab(BITMAP* b)
     for (SFS_menu_item* p = tab.pFirstItem; p != nullptr; p = p->pNextMenu, n++) {
         const S32 y = 353 - 54 * (n - 1);
         const bool hi = n == tab.s16CurrentMenuIndex;
-        if (hi)
-            s_g.pSelectedMenuItem = p;
         bool summary = false;
         if (p->eMenuType == PNG_ACTION) {
             Icon(b, Cvl_Tavro_Execute_Search_Button, X, y - 7);
@@ -447,7 +445,6 @@ void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
     G_GILLMAP_ICONS_vInit();
     U_MENU_ICONS_vInit();
-    T_GILLMAP_vDeriveHighlights();
     // The search watch: the only place that sees the engine finish.
     bool searching = false;
     U32 searchPct = 0, loadPct = 0;
@@ -470,6 +467,9 @@ void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
             }
         }
     }
+    // The keys (menu's task) move what is read from here on: one at a time.
+    L_MUTEX_Scope<RES_SFS> lock;
+    T_GILLMAP_vDeriveHighlights();
     if (pBitmap == nullptr)
         return;
     if (!s_g.bSFSLoadingComplete) {

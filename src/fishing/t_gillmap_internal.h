@@ -57,8 +57,11 @@ typedef struct SFS_TAB {
 } SFS_TAB;
 
 // The menu's state; the drawing (view task) writes the highlight pointers,
-// s_bPopupMenuUp, s_bSearching and s_bNoResults. The highlight pointers, the
-// flag and the popup's window are written under RES_SFS.
+// s_bPopupMenuUp, s_bSearching and s_bNoResults. The tabs, their lists and
+// indices, the highlight pointers and the popup's window are read and
+// written under RES_SFS by the keys, the item reactions and the drawing
+// alike; it is never held across the lake's loading or an action (a search
+// waits for the drawing).
 struct T_GILLMAP_STATE {
     SFS_TAB tabs[NUM_TAB_PRIORITIES];
     SFS_menu_item* pSelectedMenuItem;

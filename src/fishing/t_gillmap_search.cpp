@@ -162,7 +162,10 @@ void EndOfSearch(bool bAdvanced)
         T_MESSAGEBOX_vSetupBasicMessage("No results found within search area.", kNoResultsSeconds);
     }
     if (!s_g.bNoResults.exchange(FALSE)) {
-        s_g.tabs[s_g.s16CurrentTab].s16CurrentMenuIndex = 0;
+        {
+            L_MUTEX_Scope<RES_SFS> lock;
+            s_g.tabs[s_g.s16CurrentTab].s16CurrentMenuIndex = 0;
+        }
         T_GILLMAP_vCloseMenu();
     } else if (bAdvanced) {
         log_me("[%d]%s: here\n", __LINE__, __func__);
@@ -219,6 +222,8 @@ const Setting kWeedline[] = {{&Points_Humps, &Structure, 1},
 template <size_t N>
 void Preset(S32 lower, S32 upper, const Setting (&settings)[N], bool bShelves)
 {
+    // One step for the drawing: it shows the menu before or after, not half set.
+    L_MUTEX_Scope<RES_SFS> lock;
     T_GILLMAP_vSetDepth(upper, lower);
     for (const Setting& s : settings)
         T_GILLMAP_vResetValue(s.title, s.parent, ADVANCED, s.value);
@@ -255,6 +260,7 @@ void T_GILLMAP_vSetupSpeciesTab(void)
 
 void T_GILLMAP_vModifyMenu(const ARRAY_OF_STRING_PTRS* pTitle)
 {
+    L_MUTEX_Scope<RES_SFS> lock;
     SFS_menu_item* n = T_GILLMAP_pFindNode(pTitle, nullptr, SPECIES);
     if (n == nullptr)
         return;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -74,25 +75,31 @@ int CardSlotOf(const char* path)
 
 // Refusals already named. A file is read again on every frame that wants it:
 // its refusal is named once while its card stays in (a file off the cards
-// once), and past a bound the rest go unnamed.
+// once), and past a bound the rest go unnamed. Each card slot and the files
+// off the cards keep their own memory: files off the cards, never forgotten,
+// must not leave a card's refusals unnamed, nor one card's the other's.
 constexpr size_t REFUSALS_NAMED = 256;
+struct REFUSALS {
+    std::unordered_set<std::string> named;
+    bool bFull = false;
+};
 std::mutex s_refusalsMutex;
-std::unordered_set<std::string> s_refusals;
-bool s_bRefusalsFull = false;
+std::map<int, REFUSALS> s_refusals; // by card slot, -1 off the cards
 
 void Refused(const char* path, const char* what)
 {
     {
         std::lock_guard<std::mutex> lock(s_refusalsMutex);
-        if (s_refusals.count(path) != 0)
+        REFUSALS& r = s_refusals[CardSlotOf(path)];
+        if (r.named.count(path) != 0)
             return;
-        if (s_refusals.size() >= REFUSALS_NAMED) {
-            if (!s_bRefusalsFull)
+        if (r.named.size() >= REFUSALS_NAMED) {
+            if (!r.bFull)
                 log_me("files: more files refused; they are not named");
-            s_bRefusalsFull = true;
+            r.bFull = true;
             return;
         }
-        s_refusals.insert(path);
+        r.named.insert(path);
     }
     log_me("files: %s %s", Printable(path).c_str(), what);
 }
@@ -635,9 +642,10 @@ void U_FILE_vSetReadHook(U_FILE_PREAD pfn) { s_pfnRead.store(pfn); }
 void U_FILE_vForgetRefusals(int slot)
 {
     std::lock_guard<std::mutex> lock(s_refusalsMutex);
-    for (auto it = s_refusals.begin(); it != s_refusals.end();)
-        it = slot < 0 || CardSlotOf(it->c_str()) == slot ? s_refusals.erase(it) : std::next(it);
-    s_bRefusalsFull = false;
+    if (slot < 0)
+        s_refusals.clear();
+    else
+        s_refusals.erase(slot);
 }
 
 namespace {

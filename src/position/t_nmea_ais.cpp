@@ -69,7 +69,11 @@ const SHIP_TYPE_ROW kShipTypes[] = {
     {90, 99, &Unknown},
 };
 
-S32 RoundDegrees(double d) { return (S32)lround(d); }
+// 65,536 x the sine and cosine of a direction as given: rounded to a whole
+// degree a course is up to half a degree off, which at a few miles moves the
+// closest point by a tenth of a mile and more.
+S32 FixedSin(double degrees) { return (S32)lround(sin(degrees * kDegToRad) * 65536.0); }
+S32 FixedCos(double degrees) { return (S32)lround(cos(degrees * kDegToRad) * 65536.0); }
 
 S32 Scale(S32 y) { return (S32)U_NAV_u16ScalingMMPerKm(y); }
 
@@ -86,23 +90,23 @@ double MapDistance(const POINT& a, const POINT& b)
     return d;
 }
 
-// Where a point moving at speedKn on a whole-degree heading is after the
-// given minutes. 64-bit products: long projections overflow 32 bits.
-POINT Project(const POINT& p, double distanceMetres, S32 heading)
+// Where a point moving at speedKn on a heading is after the given minutes.
+// 64-bit products: long projections overflow 32 bits.
+POINT Project(const POINT& p, double distanceMetres, double heading)
 {
     S64 d = (S64)distanceMetres * Scale(p.y) / 1024;
     POINT r;
-    r.x = (S32)(p.x + (((S64)U_NAV_nIntSin(heading) * d) >> 16));
-    r.y = (S32)(p.y + (((S64)U_NAV_nIntCos(heading) * d) >> 16));
+    r.x = (S32)(p.x + (((S64)FixedSin(heading) * d) >> 16));
+    r.y = (S32)(p.y + (((S64)FixedCos(heading) * d) >> 16));
     return r;
 }
 
-POINT ProjectOwn(const POINT& p, double kn, S32 heading, double minutes)
+POINT ProjectOwn(const POINT& p, double kn, double heading, double minutes)
 {
     return Project(p, trunc(minutes * kn * kKnotToMetresPerMin), heading);
 }
 
-POINT ProjectTarget(const POINT& p, double kn, S32 heading, double minutes)
+POINT ProjectTarget(const POINT& p, double kn, double heading, double minutes)
 {
     return Project(p, trunc(kn * kKnotToMetresPerMin * minutes), heading);
 }
@@ -129,22 +133,33 @@ bool TargetPoint(const aisTargetINFO& t, POINT* pPt)
     return NV_bSucceeded(nv_DegrToMeter(&pos, pPt));
 }
 
+// The relative motion nv_CalcAppWind gives, without its whole-degree steps:
+// the target's motion as a wind from angle degrees off the bow over the
+// headwind of the own motion. Its speed, and the direction it comes from.
+void RelativeMotion(double angle, double speed, double heading, double ownSpeed, double* pSpeed, double* pFrom)
+{
+    const double x = ownSpeed + cos(angle * kDegToRad) * speed;
+    const double y = sin(angle * kDegToRad) * speed;
+    *pSpeed = sqrt(x * x + y * y);
+    *pFrom = nv_RoundTo360(heading + atan2(y, x) / kDegToRad);
+}
+
 // Below the GPS's noise the boat counts as stopped; the targets' own motion
 // still closes on it, so their times are computed all the same.
 double OwnKnots(double kn) { return kn > kMinOwnSpeedKn ? kn : 0.0; }
 
 // CPA and TCPA of one target from the own boat at own, k knots on the
-// whole-degree heading hOwn.
-void CollisionValue(const POINT& own, double k, S32 hOwn, aisTargetINFO& t)
+// heading hOwn.
+void CollisionValue(const POINT& own, double k, double hOwn, aisTargetINFO& t)
 {
     POINT tp;
     if (!TargetPoint(t, &tp))
         return;
     const float vOwn = (float)(k * kKnotToMMPerMinScaled * Scale(own.y));
     const float vT = (float)(t.Sog * kKnotToMMPerMinScaled * Scale(tp.y));
-    const S32 hT = RoundDegrees(t.Cog);
-    const S64 dx = Component(vT, U_NAV_nIntSin(hT)) - Component(vOwn, U_NAV_nIntSin(hOwn));
-    const S64 dy = Component(vT, U_NAV_nIntCos(hT)) - Component(vOwn, U_NAV_nIntCos(hOwn));
+    const double hT = t.Cog;
+    const S64 dx = Component(vT, FixedSin(hT)) - Component(vOwn, FixedSin(hOwn));
+    const S64 dy = Component(vT, FixedCos(hT)) - Component(vOwn, FixedCos(hOwn));
     const double D = (double)dx * dx + (double)dy * dy;
     double tc = 0.0;
     if (D > 0.0001)
@@ -227,9 +242,8 @@ void T_NMEA_vAisCalculateCollisionValue(void)
     own.x = lon;
     own.y = lat;
     const double k = OwnKnots(dConvertFromInternal(sog, D_SPEED, U_KNOTS));
-    const S32 hOwn = RoundDegrees(heading);
     for (UINT i = 0; i < s_AisPool.NumOfTargets; ++i)
-        CollisionValue(own, k, hOwn, s_AisPool.TargetStruct[i].aisInfo);
+        CollisionValue(own, k, heading, s_AisPool.TargetStruct[i].aisInfo);
 }
 
 void ais_Calculate_CollisionValue(double dOwnHeading, double dOwnSpeed, const POSITION* pOwnPos,
@@ -245,9 +259,9 @@ void ais_Calculate_CollisionValue(double dOwnHeading, double dOwnSpeed, const PO
         // The target's motion as a wind from where it comes, over the
         // headwind of the own motion: what is left is the relative motion
         // and the direction it comes from.
-        double relSpeed, relAngle, relFrom;
-        nv_CalcAppWind(nv_RoundTo360(t.Cog - 180.0 - dOwnHeading), t.Sog, dOwnHeading, dOwnSpeed, &relSpeed,
-                       &relAngle, &relFrom);
+        double relSpeed, relFrom;
+        RelativeMotion(nv_RoundTo360(t.Cog - 180.0 - dOwnHeading), t.Sog, dOwnHeading, dOwnSpeed, &relSpeed,
+                       &relFrom);
         const POSITION pos = {t.Latitude, t.Longitude};
         double bearing, distance;
         if (!NV_bSucceeded(nv_GeoRouteAngle(pOwnPos, &pos, &bearing)) ||
@@ -303,8 +317,7 @@ BOOLEAN T_NMEA_bAisHasAlarm(ais_DeviceInfo* pAisInfo)
     if (!H_DATABASE_bFetchFloat(FCID_ISOG, &sog, nullptr, nullptr))
         return FALSE;
     double k = dConvertFromInternal(sog, D_SPEED, U_KNOTS);
-    double f = MapDistance(ProjectOwn(own, k, RoundDegrees(heading), minutes),
-                           ProjectTarget(tp, t.Sog, RoundDegrees(t.Cog), minutes));
+    double f = MapDistance(ProjectOwn(own, k, heading, minutes), ProjectTarget(tp, t.Sog, t.Cog, minutes));
     return f > 0.0 && f <= cpaLimit ? TRUE : FALSE;
 }
 

@@ -876,6 +876,52 @@ TEST_F(GillmapDrawing, SliderFillIsTheShareOfTheMaximumDepth)
     }
 }
 
+// The view task draws the page while this task handles the keys (each key
+// lands while frames are being drawn): the keys end where the same keys end
+// with a frame drawn after each, and the page shows the same.
+TEST_F(GillmapDrawing, KeysHandledWhileThePageIsDrawnEndAsTheyDoAlone)
+{
+    // Tabs, a selector that rebuilds the SPECIES lists, the presets' flyouts
+    // and a preset, a scrolling popup, a selector that shows more rows, a slider.
+    const char* const keys = "LLDDRRLXRDRRDRUUURRDDDDDDDDDDDDRXURDRRRLXURDRXX";
+    Column(false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    testing::internal::CaptureStdout();
+    std::thread view([&] {
+        while (!stop) {
+            T_GILLMAP_vDrawGillmapMenu(&m_bm, nullptr);
+            frames++;
+        }
+    });
+    for (const char* k = keys; *k != 0; k++) {
+        MSG_KEY_CHANGE m{};
+        m.state = KEY_DOWN;
+        m.count = 1;
+        m.key = *k == 'X' ? KEY_EXIT : KEY_CURSOR;
+        m.cursor = *k == 'U' ? CURSOR_NORTH : *k == 'D' ? CURSOR_SOUTH : *k == 'R' ? CURSOR_EAST : CURSOR_WEST;
+        const int before = frames;
+        T_GILLMAP_vHandleKeys(&m);
+        Pump();
+        // A whole frame after the key before the next one.
+        EXPECT_TRUE(tsupport::WaitUntil([&] { return frames >= before + 2; }, 20000)) << k - keys;
+    }
+    stop = true;
+    view.join();
+    testing::internal::GetCapturedStdout();
+    Draw();
+    const std::string where = Where();
+    const std::vector<U32> page = m_words;
+
+    TearDown();
+    SetUp();
+    Column(false);
+    Keys(keys);
+    Draw();
+    EXPECT_EQ(Where(), where);
+    EXPECT_TRUE(m_words == page) << "the page differs from the one the keys draw alone";
+}
+
 // While a search runs the progress window "Searching" shows and the search
 // stays open; the engine's finish ends it on the next frame.
 TEST_F(GillmapDrawing, RunningSearchShowsItsProgress)

@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <initializer_list>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,51 @@ std::string CardFolder(const std::string& dev, int n)
     return card;
 }
 
+// Card slots showing cards, put in through the card driver as the card task
+// does: a read tells a pulled card from files laid out without one by the
+// slot's state when it began, so a test that pulls a card puts its own in
+// first. Slot n's card holds the device tree's folder cards/n, seen at its
+// mount point CardFolder(dev, n). The cards go out again with this, which
+// lives inside a DevRootFor of the same tree.
+class CardsIn {
+public:
+    CardsIn(const std::string& dev, std::initializer_list<int> slots) : m_slots(slots)
+    {
+        for (const char* d : {"", "/dev", "/cards", "/sys", "/sys/class", "/sys/class/mmc_host"})
+            mkdir((dev + d).c_str(), 0755);
+        testing::internal::CaptureStdout();
+        DD_SD_vInit(); // names the slots' hosts; nothing is watched here
+        DD_SD_vStopWatch();
+        for (int slot : m_slots) {
+            const std::string host = slot == 0 ? "mmc0" : "mmc2", block = slot == 0 ? "mmcblk0" : "mmcblk2";
+            const std::string entry = dev + "/sys/class/mmc_host/" + host + "/" + host + ":0001";
+            const std::string folder = dev + "/cards/" + std::to_string(slot);
+            for (const std::string& d : {dev + "/sys/class/mmc_host/" + host, entry, entry + "/block",
+                                         entry + "/block/" + block, folder})
+                mkdir(d.c_str(), 0755);
+            symlink(folder.c_str(), (dev + "/dev/" + block + "p1").c_str());
+            CardFolder(dev, slot);
+            m_in = m_in && DD_SD_bInitCard((U32)slot) && DD_SD_eReadCardType((U32)slot) != NO_CARD_PRESENT;
+        }
+        m_log = testing::internal::GetCapturedStdout();
+    }
+    ~CardsIn()
+    {
+        testing::internal::CaptureStdout();
+        for (int slot : m_slots)
+            DD_SD_vUmount((U32)slot);
+        testing::internal::GetCapturedStdout();
+    }
+    bool In() const { return m_in; }
+    // The driver's log of putting them in.
+    const std::string& Log() const { return m_log; }
+
+private:
+    std::vector<int> m_slots;
+    bool m_in = true;
+    std::string m_log;
+};
+
 class Below : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,7 +145,12 @@ protected:
         symlink(root.c_str(), (base + "/mount").c_str());
         mkfifo((root + "/pipe.img").c_str(), 0644);
     }
-    void TearDown() override { tsupport::RemoveTree(base); }
+    void TearDown() override
+    {
+        tsupport::RemoveTree(base);
+        // The refusals of files now gone: others are named as if none were.
+        U_FILE_vForgetRefusals(-1);
+    }
 
     std::string base, root, out;
 };
@@ -450,13 +502,15 @@ TEST_F(Below, AFileReadWholeIsParsedFromMemory)
 }
 
 // A read of a card's file that hangs holds the caller only until the card's
-// slot shows no card. Slot 1 stays empty for the rest of this suite.
+// slot shows no card.
 TEST_F(Below, AFileReadWholeFromAPulledCardIsGivenUp)
 {
     const std::string dev = base + "/dev";
+    DevRootFor devRoot(dev);
+    CardsIn cards(dev, {1});
+    ASSERT_TRUE(cards.In()) << cards.Log();
     const std::string card = CardFolder(dev, 1);
     Put(card + "/setup.bin", "abcdefgh");
-    DevRootFor devRoot(dev);
 
     Hang hang;
     s_pHang = &hang;
@@ -478,17 +532,18 @@ TEST_F(Below, AFileReadWholeFromAPulledCardIsGivenUp)
 
 // A card file's stream reads and seeks as any stream, on the reader thread;
 // a read hanging there ends in a stream error once the slot shows no card.
-// Slot 0 is used (slot 1 was emptied above) and stays empty afterwards.
 TEST_F(Below, AStreamOfACardFileIsGivenUpWhenTheCardGoes)
 {
     const std::string dev = base + "/dev";
+    DevRootFor devRoot(dev);
+    CardsIn cards(dev, {0});
+    ASSERT_TRUE(cards.In()) << cards.Log();
     const std::string card = CardFolder(dev, 0);
     std::string text;
     for (int i = 0; i < 40000; ++i) // beyond what the stream buffers
         text += (char)('a' + i % 26);
     Put(card + "/tiles.bin", text);
     symlink((out + "/secret").c_str(), (card + "/ln.bin").c_str());
-    DevRootFor devRoot(dev);
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, U_FILE_pfOpenInPlaceWithin((card + "/ln.bin").c_str()));
@@ -539,40 +594,53 @@ TEST_F(Below, AStreamOfACardFileIsGivenUpWhenTheCardGoes)
     fclose(f);
 }
 
+namespace {
+
+// The log of opening path (a link) the given number of times.
+std::string Opened(const std::string& path, int times)
+{
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < times; i++)
+        EXPECT_EQ(-1, U_FILE_nOpenInPlace(path.c_str(), O_RDONLY)) << path;
+    return testing::internal::GetCapturedStdout();
+}
+
+size_t Count(const std::string& log, const char* what)
+{
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Times path's refusal is named over the given number of openings.
+size_t Named(const std::string& path, int times) { return Count(Opened(path, times), "is a link"); }
+
+} // namespace
+
 // A refusal is named once: a card's until that slot's card changes, one off
-// the cards for good; past a bound the rest go unnamed with one line. (Last
-// of the suite: it leaves slot 0 showing no card.)
+// the cards for good; past a bound the rest go unnamed with one line.
 TEST_F(Below, ARefusedFileIsNamedOncePerCard)
 {
     const std::string dev = base + "/dev";
+    DevRootFor devroot(dev);
+    CardsIn cards(dev, {0, 1});
+    ASSERT_TRUE(cards.In()) << cards.Log();
     const std::string card0 = CardFolder(dev, 0), card1 = CardFolder(dev, 1);
     for (const std::string& card : {card0, card1})
         ASSERT_EQ(0, symlink((out + "/secret").c_str(), (card + "/PHOTO.JPG").c_str()));
-    DevRootFor devroot(dev);
     U_FILE_vForgetRefusals(-1);
-    // The log of opening path the given number of times.
-    auto opened = [](const std::string& path, int times) {
-        testing::internal::CaptureStdout();
-        for (int i = 0; i < times; i++)
-            EXPECT_EQ(-1, U_FILE_nOpenInPlace(path.c_str(), O_RDONLY)) << path;
-        return testing::internal::GetCapturedStdout();
-    };
-    auto count = [](const std::string& log, const char* what) {
-        size_t n = 0;
-        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
-            n++;
-        return n;
-    };
-    auto named = [&](const std::string& path, int times) { return count(opened(path, times), "is a link"); };
-    EXPECT_EQ(1u, named(card0 + "/PHOTO.JPG", 3));
-    EXPECT_EQ(1u, named(card1 + "/PHOTO.JPG", 2));
-    EXPECT_EQ(1u, named(root + "/ln", 2));
+    EXPECT_EQ(1u, Named(card0 + "/PHOTO.JPG", 3));
+    EXPECT_EQ(1u, Named(card1 + "/PHOTO.JPG", 2));
+    EXPECT_EQ(1u, Named(root + "/ln", 2));
     testing::internal::CaptureStdout();
-    DD_SD_vUmount(0); // the card taken out: the next one's refusals are named again
+    DD_SD_vUmount(0); // the card taken out and put in again: its refusals are named again
+    const bool back = DD_SD_bInitCard(0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(1u, named(card0 + "/PHOTO.JPG", 2));
-    EXPECT_EQ(0u, named(card1 + "/PHOTO.JPG", 1));
-    EXPECT_EQ(0u, named(root + "/ln", 1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(1u, Named(card0 + "/PHOTO.JPG", 2));
+    EXPECT_EQ(0u, Named(card1 + "/PHOTO.JPG", 1));
+    EXPECT_EQ(0u, Named(root + "/ln", 1));
 
     // A card of many links: the memory of names is bounded.
     U_FILE_vForgetRefusals(-1);
@@ -580,10 +648,36 @@ TEST_F(Below, ARefusedFileIsNamedOncePerCard)
     for (int i = 0; i < 300; i++) {
         const std::string link = card1 + "/L" + std::to_string(i);
         ASSERT_EQ(0, symlink((out + "/secret").c_str(), link.c_str()));
-        log += opened(link, 2);
+        log += Opened(link, 2);
     }
-    EXPECT_EQ(256u, count(log, "is a link"));
-    EXPECT_EQ(1u, count(log, "more files refused"));
+    EXPECT_EQ(256u, Count(log, "is a link"));
+    EXPECT_EQ(1u, Count(log, "more files refused"));
     U_FILE_vForgetRefusals(1);
-    EXPECT_EQ(1u, named(card1 + "/L299", 1));
+    EXPECT_EQ(1u, Named(card1 + "/L299", 1));
+}
+
+// Each card slot and the files off the cards remember their own refusals:
+// files off the cards past the bound leave a card's refusals named, as does
+// the other card past it; a card's change forgets only its own.
+TEST_F(Below, ACardsRefusalsAreNamedWhateverWasRefusedBesideIt)
+{
+    const std::string dev = base + "/dev";
+    const std::string card0 = CardFolder(dev, 0), card1 = CardFolder(dev, 1);
+    DevRootFor devroot(dev);
+    U_FILE_vForgetRefusals(-1);
+    std::string log;
+    for (int i = 0; i < 300; i++)
+        for (const std::string& folder : {root, card1}) {
+            const std::string link = folder + "/L" + std::to_string(i);
+            ASSERT_EQ(0, symlink((out + "/secret").c_str(), link.c_str()));
+            log += Opened(link, 1);
+        }
+    EXPECT_EQ(512u, Count(log, "is a link"));
+    EXPECT_EQ(2u, Count(log, "more files refused"));
+    ASSERT_EQ(0, symlink((out + "/secret").c_str(), (card0 + "/PHOTO.JPG").c_str()));
+    EXPECT_EQ(1u, Named(card0 + "/PHOTO.JPG", 2));
+    U_FILE_vForgetRefusals(1);
+    EXPECT_EQ(1u, Named(card1 + "/L299", 1));
+    EXPECT_EQ(0u, Named(card0 + "/PHOTO.JPG", 1));
+    EXPECT_EQ(0u, Count(Opened(root + "/L299", 1) + Opened(root + "/L0", 1), "files:"));
 }

@@ -2,7 +2,9 @@
 // relative-motion formula on a flat local chart, and the alarm test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -128,8 +130,8 @@ TEST_F(AisCollision, ValuesMatchTheRelativeMotionFormula)
 // flat chart in nautical miles and knots: p = target offset, v = target
 // velocity - own velocity; t = -(p.v) / |v|^2 hours, TCPA = 60 t and
 // CPA = |p + v t|; with t <= 0 or |v| below 0.1 knots TCPA = 0 and
-// CPA = |p|. The relative direction is kept in whole degrees, so CPA may be
-// off by 2 % of the present distance.
+// CPA = |p|. A degree off in the relative direction moves CPA by up to
+// 1.7 % of the present distance; the tolerance is a quarter of that.
 TEST(AisCollisionRun, WorkedCases)
 {
     struct {
@@ -158,6 +160,10 @@ TEST(AisCollisionRun, WorkedCases)
         {"both stopped", 0, 0, {0, 2, 0, 0}, 0.0, 2.0},
         // v = (0, -0.2): creeping up on it is closing all the same, t = 1.5 h.
         {"creeping at 0.2 knots onto a stopped boat", 0.2, 0, {0, 0.3, 0, 0}, 90.0, 0.0},
+        // v = (1.207, 1.622): t = 7.278 / 4.086 h, p + vt = (0.150, -0.112).
+        {"overtaken on a near-parallel course", 20, 45.4, {-2, -3, 22, 44.6}, 106.88, 0.187},
+        // v = (-0.161, 3.000): t = 9.522 / 9.025 h, p + vt = (3.081, 0.165).
+        {"overtaking three miles abeam", 10, 0.4, {3.25, -3, 13, 359.6}, 63.30, 3.085},
     };
     const POSITION own = {kLat0, kLon0};
     for (const auto& c : cases) {
@@ -167,7 +173,7 @@ TEST(AisCollisionRun, WorkedCases)
         ais_Calculate_CollisionValue(c.ownCourse, c.ownKnots, &own, &t, 1);
         const double distance = std::hypot(c.target.eastNm, c.target.northNm);
         EXPECT_NEAR(c.tcpa, t.TCPA, 0.1 + 0.02 * c.tcpa);
-        EXPECT_NEAR(c.cpa, t.CPA, 0.005 + 0.02 * distance);
+        EXPECT_NEAR(c.cpa, t.CPA, 0.005 + 0.004 * distance);
         if (c.tcpa == 0) {
             EXPECT_EQ(0.0, t.TCPA);
         }
@@ -193,6 +199,81 @@ TEST(AisCollisionRun, RunEndsAtTheFirstNonTargetAndSkipsUnplaceableRecords)
         EXPECT_EQ(-1, run[i].TCPA) << i;
         EXPECT_EQ(-1, run[i].CPA) << i;
     }
+}
+
+// Courses and headings count as given, not rounded to a whole degree.
+// Worked on a flat chart as above; each tolerance is below what turning the
+// target's course by one degree moves the values (checked first).
+TEST_F(AisCollision, CoursesBetweenWholeDegreesCountAsGiven)
+{
+    const double r = 22.5 * kPi / 180; // the first case turned by 22.5 degrees
+    struct {
+        const char* name;
+        Motion own, target;
+        double tcpa, cpa, tolerance;
+    } const cases[] = {
+        // "crossing from starboard" of AisCollisionRun.WorkedCases turned: t = 0.2 h, CPA = |(1, -1)|.
+        {"crossing at 45 degrees, turned by 22.5", {0, 0, 10, 22.5},
+         {3 * std::cos(r) + std::sin(r), -3 * std::sin(r) + std::cos(r), 10, 292.5}, 12.0, 1.414, 0.01},
+        // The two near-parallel cases of AisCollisionRun.WorkedCases.
+        {"overtaken on a near-parallel course", {0, 0, 20, 45.4}, {-2, -3, 22, 44.6}, 106.88, 0.187, 0.05},
+        {"overtaking three miles abeam", {0, 0, 10, 0.4}, {3.25, -3, 13, 359.6}, 63.30, 3.085, 0.03},
+        // v = (0.502, 3.973): t = 6.691 / 16.037 h, p + vt = (2.709, -0.342).
+        {"overtaking on converging courses", {0, 0, 12, 10.4}, {2.5, -2, 16, 9.6}, 25.03, 2.731, 0.02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double tcpa, cpa, turnedTcpa, turnedCpa;
+        Reference(c.own, c.target, &tcpa, &cpa);
+        ASSERT_NEAR(c.tcpa, tcpa, 0.01 * c.tcpa) << "the worked values";
+        ASSERT_NEAR(c.cpa, cpa, 0.001);
+        Motion turned = c.target;
+        turned.course += 1;
+        Reference(c.own, turned, &turnedTcpa, &turnedCpa);
+        ASSERT_GT(std::fabs(turnedCpa - cpa), 2 * c.tolerance) << "a degree must show";
+        SetUp();
+        Own(c.own.knots, c.own.course);
+        Target(0, c.target);
+        T_NMEA_vAisCalculateCollisionValue();
+        const aisTargetINFO& t = pool->TargetStruct[0].aisInfo;
+        EXPECT_NEAR(c.tcpa, t.TCPA, 0.01 * c.tcpa);
+        EXPECT_NEAR(c.cpa, t.CPA, c.tolerance);
+    }
+}
+
+// Encounters drawn at random (a fixed draw) that close within half an hour,
+// against the flat-chart formula. In a good share of them a degree on the
+// target's course moves CPA by more than twice the tolerance.
+TEST_F(AisCollision, RandomEncountersClosingWithinHalfAnHour)
+{
+    constexpr double kCpaTolerance = 0.03;
+    std::mt19937 draw(86);
+    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (double)draw() / 4294967296.0; };
+    int telling = 0;
+    for (int n = 0; n < 200;) {
+        const Motion own{0, 0, uniform(5, 25), uniform(0, 360)};
+        const Motion target{uniform(-6, 6), uniform(-6, 6), uniform(5, 25), uniform(0, 360)};
+        double tcpa, cpa, turnedTcpa, turnedCpa;
+        Reference(own, target, &tcpa, &cpa);
+        if (tcpa < 2 || tcpa > 30)
+            continue;
+        n++;
+        Motion turned = target;
+        turned.course += 1;
+        Reference(own, turned, &turnedTcpa, &turnedCpa);
+        telling += std::fabs(turnedCpa - cpa) > 2 * kCpaTolerance ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << "own " << own.knots << " kn " << own.course << ", target at ("
+                                        << target.eastNm << ", " << target.northNm << ") " << target.knots << " kn "
+                                        << target.course);
+        SetUp();
+        Own(own.knots, own.course);
+        Target(0, target);
+        T_NMEA_vAisCalculateCollisionValue();
+        const aisTargetINFO& t = pool->TargetStruct[0].aisInfo;
+        EXPECT_NEAR(tcpa, t.TCPA, 0.2 + 0.02 * tcpa);
+        EXPECT_NEAR(cpa, t.CPA, kCpaTolerance);
+    }
+    EXPECT_GE(telling, 20);
 }
 
 TEST_F(AisCollision, HeadOnTimeIsDistanceOverClosingSpeed)
@@ -287,6 +368,13 @@ TEST_F(AisCollision, AlarmTest)
         {"later, but close at the time limit", {0, 0, 0, 0}, {0, 3, 15, 180}, 0.5, 12, TRUE},
         {"later, and still far at the time limit", {0, 0, 0, 0}, {0, 3, 10, 180}, 0.5, 12, FALSE},
         {"closest approach beyond the limit", {0, 0, 5, 0}, {0, 3, 5, 180}, 1.5, 5, FALSE},
+        // Ten minutes at 50 knots, 8.333 miles, where half a degree is 0.073:
+        // at (-0.827, 0.500), 0.967 off; on 180 it would be 1.030 off.
+        {"within the limit at the time limit, half a degree east of south", {0, 0, 0, 0},
+         {-0.9, 8.8333, 50, 179.5}, 0.5, 12, TRUE},
+        // At (0.907, 0.500), 1.036 off; on 181 it would be 0.974 off.
+        {"beyond the limit at the time limit, half a degree west of south", {0, 0, 0, 0},
+         {0.98, 8.8333, 50, 180.5}, 0.5, 12, FALSE},
         {"not closing", {0, 0, 5, 0}, {0, 3, 5, 0}, 0.5, 0, FALSE},
         {"same point", {0, 0, 5, 0}, {0, 0, 5, 0}, 0, 0, FALSE},
     };

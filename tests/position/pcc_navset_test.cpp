@@ -95,7 +95,11 @@ protected:
         for (size_t at = 0; at < stream.size() && sent < blocks; at += 1024, sent++) {
             const Bytes data(stream.begin() + (long)at, stream.begin() + (long)std::min(stream.size(), at + 1024));
             PeerSend(Block(number++, data));
-            const Bytes answer = PeerRead(1);
+            // Until the first block arrives the unit asks for it again with a
+            // 'C' each second; a slow start can leave one in the line.
+            Bytes answer = PeerRead(1);
+            while (number == 2 && answer == Bytes{'C'})
+                answer = PeerRead(1);
             if (answer != Bytes{XMODEM_ACK}) {
                 // The unit stopped the transfer.
                 PeerRead(7);

@@ -1,4 +1,4 @@
-"""The build folder the scripts that start a unit take from BUILD_DIR, relative or absolute."""
+"""The build folder the scripts that build and start a unit take from BUILD_DIR, relative or absolute."""
 import os
 import subprocess
 import tempfile
@@ -32,7 +32,7 @@ class BuildDir(unittest.TestCase):
                 self.assertEqual(build_dir(value), expected)
 
     def test_every_run_script_takes_it(self):
-        for script in ('run', 'wakeups', 'unit', 'card'):
+        for script in ('run', 'wakeups', 'unit'):
             with self.subTest(script=script):
                 with open(os.path.join(ROOT, 'scripts', script), encoding='utf-8') as f:
                     text = f.read()

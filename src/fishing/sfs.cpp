@@ -70,6 +70,13 @@ void Sfs_ClearSearchResult(void)
     ResultsChanged();
 }
 
+void Sfs_BeginSearch(void)
+{
+    CFishSearch* e = CFishSearch::instance();
+    if (e->bIsLakeLoaded())
+        e->vClearSearchStatusKeepResult();
+}
+
 BOOLEAN Sfs_bRenderOverlay(int s32SequenceNo)
 {
     return CFishSearch::instance()->bCheckSequenceNo(s32SequenceNo) ? TRUE : FALSE;

@@ -14,6 +14,9 @@ BOOLEAN Sfs_SearchLakeAdvanceSearch(const CAdvancedSearchData* pAdvanceSearch);
 void Sfs_InitAdvanceSearch(CAdvancedSearchData* pAdvanceSearch);
 SFS_FISH_SEARCH_INFO* pGetSearchCondition(void);
 void Sfs_ClearSearchResult(void);
+// A search about to start: the finished flag down (results kept), so the
+// status no longer shows the last search's end; nothing without a lake.
+void Sfs_BeginSearch(void);
 // A finished result set other than the one last drawn (s32SequenceNo) exists.
 BOOLEAN Sfs_bRenderOverlay(int s32SequenceNo);
 BOOLEAN Sfs_IsLakeLoaded(void);

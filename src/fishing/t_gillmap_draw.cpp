@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include "core/h_databox.h"
@@ -33,6 +34,7 @@ namespace {
 T_GILLMAP_STATE& s_g = *T_GILLMAP_pState();
 
 constexpr U32 kNoResultsSeconds = 4;
+std::atomic<T_GILLMAP_HOOK> s_pfnEndHook{nullptr};
 constexpr S32 s_s32IconFudgePos[NUM_TAB_PRIORITIES] = {-13, -8, -13};
 constexpr size_t kText = 256;
 
@@ -421,6 +423,8 @@ void T_GILLMAP_vDrawFlyoutMenus(BITMAP* b, SFS_menu_item* parent)
 
 } // namespace
 
+void T_GILLMAP_vSetSearchEndHook(T_GILLMAP_HOOK pfn) { s_pfnEndHook = pfn; }
+
 void T_GILLMAP_vDrawProgressBar(BITMAP* b, U32 u32Percentage, const char* pTitle)
 {
     const U32 x0 = T_INFO_u32XOrigin();
@@ -445,28 +449,36 @@ void T_GILLMAP_vDrawGillmapMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
     G_GILLMAP_ICONS_vInit();
     U_MENU_ICONS_vInit();
-    // The search watch: the only place that sees the engine finish.
-    bool searching = false;
+    // The search watch: the only place that sees the engine finish. The
+    // search action starts and ends a search under RES_SFS too, so a search
+    // seen running never shows the last one's end, and the action reads the
+    // outcome together with the end.
+    bool searching = false, bEnded = false;
+    S32 total = 0;
     U32 searchPct = 0, loadPct = 0;
     {
+        L_MUTEX_Scope<RES_SFS> lock;
         char name[SFS_NAME_MAX + 1];
         BOOLEAN bLoaded = FALSE, bFinished = FALSE;
         U32 lt = 0, st = 0;
-        S32 total = 0;
         vGetSfsStatus(name, &bLoaded, &lt, &loadPct, &bFinished, &st, &searchPct, &total);
         if (s_g.bSearching.load()) {
             if (!bFinished) {
                 searching = true;
-            } else if (s_g.bSearching.exchange(FALSE)) {
-                if (total < 1) {
+            } else {
+                s_g.bSearching = FALSE;
+                if (T_GILLMAP_HOOK hook = s_pfnEndHook.load())
+                    hook();
+                if (total < 1)
                     s_g.bNoResults = TRUE;
-                    T_MESSAGEBOX_vSetupBasicMessage("No results found within search area.", kNoResultsSeconds);
-                } else {
-                    log_me("[%d]%s: found %d points\n", __LINE__, __func__, (int)total);
-                }
+                bEnded = true;
             }
         }
     }
+    if (bEnded && total < 1)
+        T_MESSAGEBOX_vSetupBasicMessage("No results found within search area.", kNoResultsSeconds);
+    else if (bEnded)
+        log_me("[%d]%s: found %d points\n", __LINE__, __func__, (int)total);
     // The keys (menu's task) move what is read from here on: one at a time.
     L_MUTEX_Scope<RES_SFS> lock;
     T_GILLMAP_vDeriveHighlights();

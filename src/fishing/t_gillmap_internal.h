@@ -61,7 +61,9 @@ typedef struct SFS_TAB {
 // indices, the highlight pointers and the popup's window are read and
 // written under RES_SFS by the keys, the item reactions and the drawing
 // alike; it is never held across the lake's loading or an action (a search
-// waits for the drawing).
+// waits for the drawing). A search's start, its end and its outcome
+// (s_bSearching, s_bNoResults, the engine's finished flag) change under it
+// too; the action's wait only polls s_bSearching.
 struct T_GILLMAP_STATE {
     SFS_TAB tabs[NUM_TAB_PRIORITIES];
     SFS_menu_item* pSelectedMenuItem;
@@ -163,3 +165,8 @@ std::string T_GILLMAP_strGroupThousands(S32 s32Value);
 std::string T_GILLMAP_strSummary(const SFS_menu_item* pItem, const FONT_DEF* pFont);
 // The test hook: the wait of a search ends after this many 2 ms polls.
 void T_GILLMAP_vSetSearchWaitPolls(U32 u32Polls);
+// Test hooks (NULL: nothing): in a search action once the search shows as
+// running, before the engine starts; in the drawing once it has taken a
+// finished search off the running state, before it records the outcome.
+void T_GILLMAP_vSetSearchStartHook(T_GILLMAP_HOOK pfn);
+void T_GILLMAP_vSetSearchEndHook(T_GILLMAP_HOOK pfn);

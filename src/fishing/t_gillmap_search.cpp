@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "core/h_items.h"
 #include "fishing/sfs.h"
 #include "fishing/t_gillmap_internal.h"
@@ -77,6 +79,7 @@ constexpr int kProximityMetres[] = {25, 50, 100, 250, 500};
 // The drawing ends a search within a frame; when the menu is not drawn the
 // action ends it itself after 2 s of 2 ms polls.
 U32 s_u32WaitPolls = 1000;
+std::atomic<T_GILLMAP_HOOK> s_pfnStartHook{nullptr};
 
 template <size_t N>
 const ARRAY_OF_STRING_PTRS* Match(const char* name, const ARRAY_OF_STRING_PTRS* const (&table)[N])
@@ -151,25 +154,41 @@ void Fixed(SFS_menu_item* n, const ARRAY_OF_STRING_PTRS* const (&list)[N])
     n->s16NumChoices = (S16)N;
 }
 
+// Before the engine call: the search shows as running only with the last
+// search's end already cleared, both under the lock the drawing reads them
+// with, so a frame never ends this search with the last one's outcome.
+void StartOfSearch()
+{
+    {
+        L_MUTEX_Scope<RES_SFS> lock;
+        Sfs_BeginSearch();
+        s_g.bSearching = TRUE;
+    }
+    if (T_GILLMAP_HOOK hook = s_pfnStartHook.load())
+        hook();
+}
+
 // After the engine call: wait for the drawing to see the search finished,
-// then close the menu on matches or keep it open on none.
+// then close the menu on matches or keep it open on none. The drawing ends
+// a search and records its outcome in one step under RES_SFS.
 void EndOfSearch(bool bAdvanced)
 {
     for (U32 i = 0; i < s_u32WaitPolls && s_g.bSearching.load(); i++)
         usleep(2000);
-    if (s_g.bSearching.exchange(FALSE) && Sfs_GetTotalSearchResultPoints() == 0) {
-        s_g.bNoResults = TRUE;
-        T_MESSAGEBOX_vSetupBasicMessage("No results found within search area.", kNoResultsSeconds);
-    }
-    if (!s_g.bNoResults.exchange(FALSE)) {
-        {
-            L_MUTEX_Scope<RES_SFS> lock;
+    bool bEndedHere = false, bNone = false;
+    {
+        L_MUTEX_Scope<RES_SFS> lock;
+        bEndedHere = s_g.bSearching.exchange(FALSE) && Sfs_GetTotalSearchResultPoints() == 0;
+        bNone = s_g.bNoResults.exchange(FALSE) || bEndedHere;
+        if (!bNone)
             s_g.tabs[s_g.s16CurrentTab].s16CurrentMenuIndex = 0;
-        }
-        T_GILLMAP_vCloseMenu();
-    } else if (bAdvanced) {
-        log_me("[%d]%s: here\n", __LINE__, __func__);
     }
+    if (bEndedHere)
+        T_MESSAGEBOX_vSetupBasicMessage("No results found within search area.", kNoResultsSeconds);
+    if (!bNone)
+        T_GILLMAP_vCloseMenu();
+    else if (bAdvanced)
+        log_me("[%d]%s: here\n", __LINE__, __func__);
 }
 
 S32 ToFeet(U32 v)
@@ -239,6 +258,7 @@ void Preset(S32 lower, S32 upper, const Setting (&settings)[N], bool bShelves)
 } // namespace
 
 void T_GILLMAP_vSetSearchWaitPolls(U32 u32Polls) { s_u32WaitPolls = u32Polls; }
+void T_GILLMAP_vSetSearchStartHook(T_GILLMAP_HOOK pfn) { s_pfnStartHook = pfn; }
 
 void T_GILLMAP_vSetupSpeciesTab(void)
 {
@@ -306,7 +326,7 @@ void T_GILLMAP_vExecSpeciesSearch(void)
             local.sSearchInfo[i].m_maxDepth += sum;
         }
     }
-    s_g.bSearching = TRUE;
+    StartOfSearch();
     Sfs_SearchLakeBySpieces(&local);
     EndOfSearch(false);
 }
@@ -364,7 +384,7 @@ void T_GILLMAP_vExecAdvancedSearch(void)
     a->bBasesOfDropoffs = b(FCID_CS36);
     if (a->bPointsHumps || a->bInsideBends || a->bLedgesLips || a->bBasesOfDropoffs)
         a->bSpotsOnSpots = b(FCID_CS37);
-    s_g.bSearching = TRUE;
+    StartOfSearch();
     Sfs_SearchLakeAdvanceSearch(a);
     EndOfSearch(true);
 }

@@ -1,6 +1,8 @@
 // NMEA task: position-source ports, receive framing, sentence parser,
 // receiver set-up and compass control.
 #pragma once
+#include <atomic>
+
 #include "kernel/l_seam.h"
 #include "core/h_sysstate.h"
 #include "core/h_database.h"
@@ -169,7 +171,7 @@ typedef struct tag_NMEA_PORT_INFO {
 } NMEA_PORT_INFO;
 
 typedef struct tag_PORT_SCAN_STATUS {
-    BOOLEAN bLocked;
+    std::atomic<BOOLEAN> bLocked; // read by other tasks (T_NMEA_bIsBaudLocked)
     BOOLEAN bTimedOutLock;
 } PORT_SCAN_STATUS;
 

@@ -379,8 +379,10 @@ NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID)
         s->u8BaudRateIndex = 0;
         s->u8BaudShiftCounter = 0;
         p->pRxParseInfo->eReceiveState = WAITING_DOLLAR;
-        if (s->u8Port < 3)
-            s_aPortStatusArray[s->u8Port] = {FALSE, FALSE};
+        if (s->u8Port < 3) {
+            s_aPortStatusArray[s->u8Port].bLocked = FALSE;
+            s_aPortStatusArray[s->u8Port].bTimedOutLock = FALSE;
+        }
     }
     return p;
 }
@@ -390,7 +392,10 @@ void T_NMEA_vResetState(void)
     for (NMEA_PORT_INFO*& p : s_NMEAPortInfo)
         p = nullptr;
     memset(s_aPorts, 0, sizeof s_aPorts);
-    memset(s_aPortStatusArray, 0, sizeof s_aPortStatusArray);
+    for (PORT_SCAN_STATUS& st : s_aPortStatusArray) {
+        st.bLocked = FALSE;
+        st.bTimedOutLock = FALSE;
+    }
     g_NmeaTask = NMEA_TASK_STATE{};
     timerCtr = 1;
     s_nTimeDivider = 2;

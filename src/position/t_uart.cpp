@@ -28,10 +28,33 @@ typedef struct tag_CONDITIONAL_CHANNEL_LOCK {
     struct tag_CONDITIONAL_CHANNEL_LOCK* pNext;
 } CONDITIONAL_CHANNEL_LOCK;
 
+// A word this task writes and other tasks read (T_UART_tOwner,
+// T_UART_u32CurrentBaudRate): every access is atomic. A copy takes the
+// value, so a channel is still reset from its table in one assignment.
+template <class T> class Shared {
+public:
+    constexpr Shared(T v = T()) : m_v(v) {}
+    Shared(const Shared& o) : m_v(o.m_v.load()) {}
+    Shared& operator=(const Shared& o)
+    {
+        m_v.store(o.m_v.load());
+        return *this;
+    }
+    Shared& operator=(T v)
+    {
+        m_v.store(v);
+        return *this;
+    }
+    operator T() const { return m_v.load(); }
+
+private:
+    std::atomic<T> m_v;
+};
+
 typedef struct tag_CHANNEL_CONTROL {
-    TASK taskOwner;
+    Shared<TASK> taskOwner;
     U32 u32CharacterTime;
-    U32 u32CurrentBaudrate;
+    Shared<U32> u32CurrentBaudrate;
     CONDITIONAL_CHANNEL_LOCK* pConditionalList;
     BOOLEAN bFindInitialCR;
     BOOLEAN bLastCharCR;
@@ -238,7 +261,7 @@ BOOLEAN T_UART_bChannelIsOwned(U8 u8Channel)
 
 U32 T_UART_u32CurrentBaudRate(U8 u8Channel)
 {
-    return u8Channel < UART_CHANNELS ? s_sControl[u8Channel].u32CurrentBaudrate : 0;
+    return u8Channel < UART_CHANNELS ? (U32)s_sControl[u8Channel].u32CurrentBaudrate : 0;
 }
 
 BOOLEAN T_UART_bInInitialPeriod(void)
@@ -248,7 +271,7 @@ BOOLEAN T_UART_bInInitialPeriod(void)
 
 TASK T_UART_tOwner(U8 u8Channel)
 {
-    return u8Channel < UART_CHANNELS ? s_sControl[u8Channel].taskOwner : 0;
+    return u8Channel < UART_CHANNELS ? (TASK)s_sControl[u8Channel].taskOwner : 0;
 }
 
 void T_UART_vHandleTransmit(U8 u8Port)

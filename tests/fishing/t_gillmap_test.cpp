@@ -549,6 +549,57 @@ TEST_F(GillmapMenu, TheMenusDrawingEndsTheWaitForASearch)
     }
 }
 
+// A search started after one without matches: a frame drawn as it starts
+// sees it running, not the last search's empty end, so its matches close
+// the menu.
+TEST_F(GillmapMenu, AFrameAsASearchStartsDoesNotEndItWithTheLastResult)
+{
+    H_DATABASE_bUpdateValueU32(FCID_CS39, 1, P_NORMAL); // "Depth" "Less Than"
+    H_DATABASE_bUpdateValueU32(FCID_CS40, 5, P_NORMAL);
+    testing::internal::CaptureStdout();
+    T_GILLMAP_vExecAdvancedSearch();
+    ASSERT_TRUE(T_GILLMAP_bMenuIsUp());
+    ASSERT_EQ(0, Sfs_GetTotalSearchResultPoints());
+    H_DATABASE_bUpdateValueU32(FCID_CS40, 20, P_NORMAL);
+    T_GILLMAP_vSetSearchStartHook([] { T_GILLMAP_vDrawGillmapMenu(nullptr, nullptr); });
+    T_GILLMAP_vExecAdvancedSearch();
+    T_GILLMAP_vSetSearchStartHook(nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2, Sfs_GetTotalSearchResultPoints());
+    EXPECT_FALSE(T_GILLMAP_bMenuIsUp()) << "the frame took the search for an empty one";
+    EXPECT_FALSE(g.bNoResults);
+}
+
+// The drawing ends a search without matches while the action waits for
+// it: the action reads the outcome the drawing records, not the flag as it
+// stood a moment before.
+std::atomic<bool> s_bActionReturned{false};
+
+TEST_F(GillmapMenu, TheActionWaitsForTheOutcomeTheDrawingRecords)
+{
+    T_GILLMAP_vSetSearchWaitPolls(1000000); // only a drawing can end the wait
+    H_DATABASE_bUpdateValueU32(FCID_CS39, 1, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FCID_CS40, 5, P_NORMAL);
+    s_bActionReturned = false;
+    T_GILLMAP_vSetSearchEndHook([] {
+        // On once the action has returned or waits its turn.
+        EXPECT_TRUE(tsupport::WaitUntil(
+            [] { return s_bActionReturned.load() || L_MUTEX_u32Waiters(RES_SFS) > 0; }, 20000));
+    });
+    std::thread view([&] {
+        while (!s_bActionReturned.load())
+            T_GILLMAP_vDrawGillmapMenu(nullptr, nullptr);
+    });
+    testing::internal::CaptureStdout();
+    T_GILLMAP_vExecAdvancedSearch();
+    s_bActionReturned = true;
+    view.join();
+    testing::internal::GetCapturedStdout();
+    T_GILLMAP_vSetSearchEndHook(nullptr);
+    EXPECT_TRUE(T_GILLMAP_bMenuIsUp()) << "nothing found, yet the menu closed";
+    EXPECT_FALSE(g.bNoResults) << "left over for the next search";
+}
+
 TEST_F(GillmapMenu, SpeciesIndexesOutsideTheRulesAreRefused)
 {
     H_DATABASE_bUpdateValueU32(FCID_CS01, 99, P_NORMAL);

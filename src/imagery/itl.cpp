@@ -413,32 +413,30 @@ void itlRotateImage_24to24Linear(const ItlImage* src, ItlImage* dst, int scx, in
     MapFormat<F24to24, true>(src, dst, scx, scy, dcx, dcy, RotationOf(angle));
 }
 
+namespace {
+// The routine of a pair of depths and a sampling method, from a table in the
+// order 16to16, 24to16, 24to24, each Near then Linear; none for other pairs.
+template <class Routine> Routine RoutineOf(const ItlImage* src, const ItlImage* dst, int method, const Routine (&table)[6])
+{
+    if (!Usable(src) || !Usable(dst) || (method != 0 && method != 1))
+        return nullptr;
+    const int pair = src->depth == 2 && dst->depth == 2   ? 0
+                     : src->depth == 3 && dst->depth == 2 ? 1
+                     : src->depth == 3 && dst->depth == 3 ? 2
+                                                          : -1;
+    return pair < 0 ? nullptr : table[2 * pair + method];
+}
+} // namespace
+
 void itlRotateImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX, int dstCentreY,
                     float angleDegrees, int method)
 {
-    if (!Usable(src) || !Usable(dst))
-        return;
-    switch ((src->depth << 16) | (dst->depth << 8) | method) {
-    case 0x20200:
-        itlRotateImage_16to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
-        break;
-    case 0x20201:
-        itlRotateImage_16to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
-        break;
-    case 0x30200:
-        itlRotateImage_24to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
-        break;
-    case 0x30201:
-        itlRotateImage_24to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
-        break;
-    case 0x30300:
-        itlRotateImage_24to24Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
-        break;
-    case 0x30301:
-        itlRotateImage_24to24Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
-        break;
-    default: break;
-    }
+    using Rotation = void (*)(const ItlImage*, ItlImage*, int, int, int, int, float);
+    static const Rotation kRoutines[6] = {itlRotateImage_16to16Near, itlRotateImage_16to16Linear,
+                                          itlRotateImage_24to16Near, itlRotateImage_24to16Linear,
+                                          itlRotateImage_24to24Near, itlRotateImage_24to24Linear};
+    if (Rotation r = RoutineOf(src, dst, method, kRoutines))
+        r(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, angleDegrees);
 }
 
 void itlTransformImage_16to16Near(const ItlImage* src, ItlImage* dst, int scx, int scy, int dcx, int dcy,
@@ -475,29 +473,12 @@ void itlTransformImage_24to24Linear(const ItlImage* src, ItlImage* dst, int scx,
 void itlTransformImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,
                        int dstCentreY, const float coefficients[4], int method)
 {
-    if (!Usable(src) || !Usable(dst))
-        return;
-    switch ((src->depth << 16) | (dst->depth << 8) | method) {
-    case 0x20200:
-        itlTransformImage_16to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
-        break;
-    case 0x20201:
-        itlTransformImage_16to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
-        break;
-    case 0x30200:
-        itlTransformImage_24to16Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
-        break;
-    case 0x30201:
-        itlTransformImage_24to16Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
-        break;
-    case 0x30300:
-        itlTransformImage_24to24Near(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
-        break;
-    case 0x30301:
-        itlTransformImage_24to24Linear(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
-        break;
-    default: break;
-    }
+    using Transform = void (*)(const ItlImage*, ItlImage*, int, int, int, int, const float*);
+    static const Transform kRoutines[6] = {itlTransformImage_16to16Near, itlTransformImage_16to16Linear,
+                                           itlTransformImage_24to16Near, itlTransformImage_24to16Linear,
+                                           itlTransformImage_24to24Near, itlTransformImage_24to24Linear};
+    if (Transform t = RoutineOf(src, dst, method, kRoutines))
+        t(src, dst, srcCentreX, srcCentreY, dstCentreX, dstCentreY, coefficients);
 }
 
 void itlScaleRotateImage(const ItlImage* src, ItlImage* dst, int srcCentreX, int srcCentreY, int dstCentreX,

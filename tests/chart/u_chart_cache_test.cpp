@@ -18,6 +18,7 @@
 #include "platform/p_ids.h"
 #include "platform/dd_sd.h"
 #include "platform/u_file.h"
+#include "support/t_card_reads.h"
 
 using namespace chart_test;
 
@@ -557,10 +558,12 @@ TEST_F(ChartCache, ClosedFileAnswersCardRemoved)
 }
 
 // The card watch shows the slot empty: the next block load answers
-// CARD_REMOVED. Card slot 1 is used only here, as the watch keeps the
-// slot empty for the rest of the run.
+// CARD_REMOVED.
 TEST_F(ChartCache, CardWatchShowingTheSlotEmptyIsRemoval)
 {
+    // Whatever an earlier test left in slot 1.
+    tsupport::CardsIn cards(m_dev.Root(), {0, 1}, {0});
+    ASSERT_TRUE(cards.In()) << cards.Log();
     const std::string path = m_dev.Card(1, "RUDIRARA/CHARTS/W.NV2");
     WriteFile(path, Pattern(2 * BLOCK));
     const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_NV2);

@@ -17,6 +17,7 @@
 #include "chart_files.h"
 #include "platform/dd_sd.h"
 #include "platform/u_file.h"
+#include "support/t_card_reads.h"
 
 namespace {
 
@@ -244,10 +245,12 @@ ssize_t HangingRead(int fd, void* pBuf, size_t n, off_t offset)
 }
 
 // The setup record of a layer on a card is read on the reader thread: a read
-// that hangs there holds the caller only until the slot shows no card. Slot 1
-// stays empty for the rest of this suite.
+// that hangs there holds the caller only until the slot shows no card.
 TEST_F(LayerFiles, ASetupReadHangingOnAPulledCardIsGivenUp)
 {
+    // Whatever an earlier test left in slot 1.
+    tsupport::CardsIn cards(m_dev.Root(), {0, 1}, {0});
+    ASSERT_TRUE(cards.In()) << cards.Log();
     Bytes setup(24, 0);
     setup[8] = 'm';
     setup[9] = 'n';

@@ -1,23 +1,29 @@
 // Checks every reader of card files shares: reads made on the platform's
 // reader thread, a read hanging there as on a failing card, and a call that
-// must not wait on a FIFO named like a card file. Header only: for test
-// programs that link the platform library.
+// must not wait on a FIFO named like a card file; and cards put in their
+// slots through the card driver. Header only: for test programs that link
+// the platform library.
 #pragma once
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dd_sd.h"
 #include "platform/u_file.h"
 #include "support/t_support.h"
 
@@ -169,5 +175,67 @@ inline bool ReturnsPastFifos(const std::function<void()>& call, const std::vecto
     }
     return false;
 }
+
+// The mount folder of card slot n in a device tree, made.
+inline std::string CardFolder(const std::string& dev, int n)
+{
+    const std::string card = dev + "/mnt/mmc" + std::to_string(n);
+    mkdir(dev.c_str(), 0755);
+    mkdir((dev + "/mnt").c_str(), 0755);
+    mkdir(card.c_str(), 0755);
+    return card;
+}
+
+// Card slots showing cards, put in through the card driver as the card task
+// does: a read tells a pulled card from files laid out without one by the
+// slot's state when it began, so a test that pulls a card puts its own in
+// first. Slot n's card holds the device tree's folder cards/n, seen at its
+// mount point CardFolder(dev, n). The cards go out again with this, but for
+// those of `left`: a program whose other tests read a slot's files without a
+// card task needs the slot to keep showing a card, or the chart cache takes
+// them for gone. This lives inside a device root at the same tree.
+class CardsIn {
+public:
+    CardsIn(const std::string& dev, std::initializer_list<int> slots, std::initializer_list<int> left = {})
+        : m_slots(slots), m_left(left)
+    {
+        for (const char* d : {"", "/dev", "/cards", "/sys", "/sys/class", "/sys/class/mmc_host"})
+            mkdir((dev + d).c_str(), 0755);
+        testing::internal::CaptureStdout();
+        DD_SD_vInit(); // names the slots' hosts; nothing is watched here
+        DD_SD_vStopWatch();
+        for (int slot : m_slots) {
+            const std::string host = slot == 0 ? "mmc0" : "mmc2", block = slot == 0 ? "mmcblk0" : "mmcblk2";
+            const std::string entry = dev + "/sys/class/mmc_host/" + host + "/" + host + ":0001";
+            const std::string folder = dev + "/cards/" + std::to_string(slot);
+            // Files laid out at the mount folder already go onto the card.
+            rename(CardFolder(dev, slot).c_str(), folder.c_str());
+            CardFolder(dev, slot);
+            for (const std::string& d : {dev + "/sys/class/mmc_host/" + host, entry, entry + "/block",
+                                         entry + "/block/" + block, folder})
+                mkdir(d.c_str(), 0755);
+            symlink(folder.c_str(), (dev + "/dev/" + block + "p1").c_str());
+            m_in = m_in && DD_SD_bInitCard((U32)slot) && DD_SD_eReadCardType((U32)slot) != NO_CARD_PRESENT;
+        }
+        m_log = testing::internal::GetCapturedStdout();
+    }
+    ~CardsIn()
+    {
+        testing::internal::CaptureStdout();
+        for (int slot : m_slots)
+            if (std::find(m_left.begin(), m_left.end(), slot) == m_left.end())
+                DD_SD_vUmount((U32)slot);
+        testing::internal::GetCapturedStdout();
+    }
+    bool In() const { return m_in; }
+    // The driver's log of putting them in.
+    const std::string& Log() const { return m_log; }
+
+private:
+    std::vector<int> m_slots;
+    std::vector<int> m_left;
+    bool m_in = true;
+    std::string m_log;
+};
 
 } // namespace tsupport

@@ -14,6 +14,7 @@
 #include "navdata/navstore_fixture.h"
 #include "navigation/t_nav_confirm_internal.h"
 #include "platform/p_ids.h"
+#include "ui/t_messagebox.h"
 #include "wpmanager/t_nav_group.h"
 #include "wpmanager/t_nav_group_internal.h"
 #include "wpmanager/t_nav_group_ops.h"
@@ -80,6 +81,9 @@ protected:
     }
     void TearDown() override
     {
+        // A question a test left up would be taken for the next test's.
+        while (T_MESSAGEBOX_pHeadConf() != nullptr)
+            T_MESSAGEBOX_vResetConfState();
         wpm::ResetPage();
         NavStoreTest::TearDown();
     }

@@ -52,7 +52,6 @@ protected:
     {
         // Navigation started by a test ends with it.
         T_NAV_vEndNavigationNow();
-        T_MESSAGEBOX_vRemoveAllMatching("Exit and Discard?");
         Notes();
         WpmTest::TearDown();
     }

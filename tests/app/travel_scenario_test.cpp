@@ -217,6 +217,19 @@ struct PcLink {
     }
 };
 
+// GOTO until the Go To menu is on the screen. Waited for as the menu itself,
+// with a long limit: on a loaded machine it has come more than ten seconds
+// after the key.
+::testing::AssertionResult OpenGoToMenu(apptest::TarrowRun& run, Unit& unit)
+{
+    const size_t from = run.Output().size();
+    if (!unit.PressUntil(DKEY_GOTO, [&] { return Share(unit.ShownPage(), kMenuFill) > 0.03; }, 30000))
+        return ::testing::AssertionFailure() << "GOTO opened no menu; the unit since the key:\n"
+                                             << run.Output().substr(from, 6000);
+    unit.SettledPage();
+    return ::testing::AssertionSuccess();
+}
+
 class TravelScenario : public apptest::Scene {
 protected:
     void SetUp() override
@@ -384,8 +397,7 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
         // The Go To menu; up from its first entry wraps to "Nav Data", its last.
         // The second time round the list's choice was the last key before
         // this: the menu must have gone with the list for GOTO to open it.
-        EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
-        EXPECT_GT(Share(unit.SettledPage(), kMenuFill), 0.03) << c.firstLeg << ": GOTO opened no menu";
+        EXPECT_TRUE(OpenGoToMenu(run, unit)) << c.firstLeg;
         unit.Press(DKEY_CURSOR_UP);
         const size_t from = run.Output().size();
         EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
@@ -600,7 +612,7 @@ TEST_F(TravelScenario, ManOverboardClosesAnOpenPointList)
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
     unit.SettledPage();
 
-    EXPECT_TRUE(unit.Step(DKEY_GOTO)) << "no Go To menu";
+    EXPECT_TRUE(OpenGoToMenu(run, unit));
     unit.Press(DKEY_CURSOR_UP);
     EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
     ASSERT_GT(Share(unit.SettledPage(), kListFill), 0.15) << "no point list";

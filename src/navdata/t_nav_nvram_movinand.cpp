@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 
 namespace tnavnvram {
 void (*g_pfnBatchStep)(void) = NULL;
+void (*g_pfnLiveWrite)(void) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -37,7 +39,12 @@ constexpr U32 STATE_POINT_OF_SALE = 6;
 std::string s_root;
 bool s_bRootSet = false;
 U32 s_u32WriteFailures = 0;
-S32 s_currentTrackOffset = 0;
+// The live file's size, and how many times the live track was erased: a
+// write composed before an erase is dropped. Changed under s_liveMutex, which
+// is held for the files' names only, never across a write's data or sync.
+std::atomic<S32> s_currentTrackOffset{0};
+std::atomic<U32> s_u32LiveErasures{0};
+std::mutex s_liveMutex;
 TRACK s_sharedTrack;
 U8 s_trackBytes[NAV_TRACK_BYTES + NAV_FILE_HEADER_BYTES];
 T_NAV_NVRAM_SERVICES s_upper = {};
@@ -628,7 +635,11 @@ void T_NAV_NVRAM_vErase(void)
     // A list of changes names records that are gone now.
     unlink(dirPath(kJournal).c_str());
     s_unfinished.clear();
-    s_currentTrackOffset = 0;
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        s_u32LiveErasures.fetch_add(1);
+        s_currentTrackOffset = 0;
+    }
     allTracksChanged();
 }
 
@@ -1130,16 +1141,18 @@ void putRecord(std::vector<U8>& out, S32 a, S32 b, U16 depth, bool wide)
 
 } // namespace
 
-void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint)
+void T_NAV_NVRAM_vComposeCurrentTrackPoint(T_NAV_NVRAM_LIVE_POINTS* pPoints, const TRACK* pTrack, U32 nDeltaIndex,
+                                           U32 nLastDeltaIndex, BOOLEAN bGapPoint)
 {
-    if (s_currentTrackOffset > NAV_LIVE_TRACK_FILE_LIMIT - 1) {
-        unlink(liveFile(1).c_str());
-        rename(liveFile(2).c_str(), liveFile(1).c_str());
-        s_currentTrackOffset = 0;
+    if (pPoints->s32Base < 0) {
+        pPoints->u32Erasures = s_u32LiveErasures.load();
+        const S32 size = s_currentTrackOffset.load();
+        pPoints->bRotate = size > NAV_LIVE_TRACK_FILE_LIMIT - 1 ? TRUE : FALSE;
+        pPoints->s32Base = pPoints->bRotate ? 0 : size;
     }
+    std::vector<U8>& out = pPoints->bytes;
     const TRACK_HEADER& h = pTrack->sHeader;
-    std::vector<U8> out;
-    if (s_currentTrackOffset == 0) {
+    if (pPoints->s32Base + (S32)out.size() == 0) {
         POINT p = h.ptLast;
         U16 depth = 0;
         if (nLastDeltaIndex != 0xFFFF && nDeltaIndex < TRACK_DELTA_COUNT && nLastDeltaIndex < TRACK_DELTA_COUNT) {
@@ -1169,20 +1182,57 @@ void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32
             putRecord(out, d.x, d.y, d.u16Depth, false);
         }
     }
-    if (out.empty())
+}
+
+void T_NAV_NVRAM_vWriteCurrentTrackPoints(const T_NAV_NVRAM_LIVE_POINTS* pPoints)
+{
+    if (pPoints->bytes.empty())
         return;
-    std::string path = liveFile(2);
+    if (tnavnvram::g_pfnLiveWrite != NULL)
+        tnavnvram::g_pfnLiveWrite();
+    const std::string path = liveFile(2);
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        if (s_u32LiveErasures.load() != pPoints->u32Erasures)
+            return; // the track was cleared since: its points went with it
+        if (pPoints->bRotate) {
+            unlink(liveFile(1).c_str());
+            rename(path.c_str(), liveFile(1).c_str());
+            s_currentTrackOffset = 0;
+        }
+    }
     int fd = U_FILE_nOpenBelow(root().c_str(), path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (fd < 0)
         return;
-    bool ok = writeAll(fd, out.data(), out.size());
-    if (ok && s_currentTrackOffset == 0)
+    {
+        // An erase before the open may have left this a new file, which
+        // must not start with deltas; one after it only unlinked what is
+        // written here.
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        if (s_u32LiveErasures.load() != pPoints->u32Erasures) {
+            close(fd);
+            return;
+        }
+    }
+    bool ok = writeAll(fd, pPoints->bytes.data(), pPoints->bytes.size());
+    const int err = errno;
+    if (ok && pPoints->s32Base == 0)
         fsync(fd);
     close(fd);
-    if (ok)
-        s_currentTrackOffset += (S32)out.size();
-    else
-        failure("append", path, errno);
+    if (!ok) {
+        failure("append", path, err);
+        return;
+    }
+    std::lock_guard<std::mutex> live(s_liveMutex);
+    if (s_u32LiveErasures.load() == pPoints->u32Erasures)
+        s_currentTrackOffset += (S32)pPoints->bytes.size();
+}
+
+void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint)
+{
+    T_NAV_NVRAM_LIVE_POINTS points;
+    T_NAV_NVRAM_vComposeCurrentTrackPoint(&points, pTrack, nDeltaIndex, nLastDeltaIndex, bGapPoint);
+    T_NAV_NVRAM_vWriteCurrentTrackPoints(&points);
 }
 
 S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName)
@@ -1267,13 +1317,17 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack)
         return;
     U_NAV_vClearTrack(&pTrack->sHeader);
     T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
-    s_currentTrackOffset = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
+    const S32 size = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
+    std::lock_guard<std::mutex> live(s_liveMutex);
+    s_currentTrackOffset = size;
 }
 
 void T_NAV_NVRAM_vEraseCurrentTrack(void)
 {
     if (!normalRun())
         return;
+    std::lock_guard<std::mutex> live(s_liveMutex);
+    s_u32LiveErasures.fetch_add(1);
     unlink(liveFile(1).c_str());
     unlink(liveFile(2).c_str());
     s_currentTrackOffset = 0;

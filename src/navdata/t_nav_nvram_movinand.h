@@ -6,6 +6,8 @@
 // Calls u_nav_track directly; the record bytes come from t_nav_data through
 // T_NAV_NVRAM_SERVICES.
 #pragma once
+#include <vector>
+
 #include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
 
@@ -105,6 +107,20 @@ void T_NAV_NVRAM_vReleaseTrack(void);
 U32 T_NAV_NVRAM_u32TrackGeneration(U32 nIndex);
 
 // Live track.
+// An append in two steps, so that its slow write (the first records of a
+// file are synced) comes after the caller gives RES_NAV_DATA back: composed
+// from the track with the lock held, written without it. An erase between
+// the two drops them, as their points went with the cleared track.
+struct T_NAV_NVRAM_LIVE_POINTS {
+    std::vector<U8> bytes;
+    S32 s32Base = -1;        // the file size they follow; -1 until the first is composed
+    BOOLEAN bRotate = FALSE; // the file is full: set aside before they go
+    U32 u32Erasures = 0;
+};
+void T_NAV_NVRAM_vComposeCurrentTrackPoint(T_NAV_NVRAM_LIVE_POINTS* pPoints, const TRACK* pTrack, U32 nDeltaIndex,
+                                           U32 nLastDeltaIndex, BOOLEAN bGapPoint);
+void T_NAV_NVRAM_vWriteCurrentTrackPoints(const T_NAV_NVRAM_LIVE_POINTS* pPoints);
+// Both steps at once.
 void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint);
 void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack);
 S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName);

@@ -10,4 +10,8 @@ namespace tnavnvram {
 // of them; NULL when unused.
 extern void (*g_pfnBatchStep)(void);
 
+// Called as a live-track write begins (nothing opened or written yet), so a
+// test can hold the write there; NULL when unused.
+extern void (*g_pfnLiveWrite)(void);
+
 } // namespace tnavnvram

@@ -125,21 +125,21 @@ bool NormalRun(void)
     return H_DATABASE_bFetchU32(FCID_CCST, &state, nullptr, nullptr) && state == STATE_NORMAL_RUN;
 }
 
-// Appends to the live-track file the deltas the last point added: the ring
-// positions after the one that was newest before it, up to the newest now;
-// a gap marker goes as one record with the delta after it.
-void AppendToFlash(const TRACK& t, U16 u16CountBefore, U32 nNewestBefore)
+// Composes for the live-track file the deltas the last point added: the
+// ring positions after the one that was newest before it, up to the newest
+// now; a gap marker goes as one record with the delta after it.
+void ComposeForFlash(const TRACK& t, U16 u16CountBefore, U32 nNewestBefore, T_NAV_NVRAM_LIVE_POINTS* pOut)
 {
     const U32 newest = NewestDelta(t);
     if (newest == kNoDelta) {
-        T_NAV_NVRAM_vAddCurrentTrackPoint(&t, kNoDelta, kNoDelta, FALSE);
+        T_NAV_NVRAM_vComposeCurrentTrackPoint(pOut, &t, kNoDelta, kNoDelta, FALSE);
         return;
     }
     U32 i = u16CountBefore <= 1 ? t.sHeader.u16FirstDelta : (nNewestBefore + 1) % TRACK_DELTA_COUNT;
     U32 left = (newest + TRACK_DELTA_COUNT - i) % TRACK_DELTA_COUNT + 1;
     while (left > 0) {
         const BOOLEAN gap = left >= 3 && U_NAV_bTrackDeltaIsGapPoint(&t, i) ? TRUE : FALSE;
-        T_NAV_NVRAM_vAddCurrentTrackPoint(&t, i, newest, gap);
+        T_NAV_NVRAM_vComposeCurrentTrackPoint(pOut, &t, i, newest, gap);
         const U32 step = gap ? 3 : 1;
         i = (i + step) % TRACK_DELTA_COUNT;
         left -= step;
@@ -196,12 +196,16 @@ void T_NAV_TRACK_vTickStep(const POINT* pptBoat)
     TRACK& t = s_track.CurrentTrack;
     const U16 countBefore = t.sHeader.u16Count;
     const U32 newestBefore = NewestDelta(t);
+    T_NAV_NVRAM_LIVE_POINTS flash;
     if (s_track.bTrackEnable) {
         U_NAV_vAddTrackPoint(&t, *pptBoat, depth, gap);
         if (NormalRun())
-            AppendToFlash(t, countBefore, newestBefore);
+            ComposeForFlash(t, countBefore, newestBefore, &flash);
     }
     L_MUTEX_Unlock(RES_NAV_DATA);
+    // Written with the store's lock given back: the chart's drawing takes
+    // it, and the first records of a file wait for the flash to sync.
+    T_NAV_NVRAM_vWriteCurrentTrackPoints(&flash);
     s_track.u32TickCounter = 0;
 }
 

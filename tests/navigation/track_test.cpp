@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
 #include "navigation/t_nav_reg_internal.h"
@@ -420,6 +422,92 @@ TEST_F(LiveTrack, BusyStoreCostsThePointAndRestartsTheInterval)
     Tick(POINT{3000, kY});
     EXPECT_EQ(Kinds(Live()), (std::vector<TRACKPOINT_TYPE>{TRACKPOINT_NORMAL, TRACKPOINT_GAP}))
         << "the dropped point did not use up the break";
+}
+
+// A tick on a thread of its own whose live-file write is held where it
+// begins until Release.
+class HeldTick {
+public:
+    explicit HeldTick(POINT boat)
+    {
+        s_pHeld = this;
+        tnavnvram::g_pfnLiveWrite = [] { s_pHeld->Hold(); };
+        thread_ = std::thread([boat] {
+            POINT b = boat;
+            T_NAV_TRACK_vTickStep(&b);
+        });
+        std::unique_lock<std::mutex> lk(m_);
+        reached_ = cv_.wait_for(lk, std::chrono::seconds(10), [&] { return writing_; });
+    }
+    ~HeldTick() { Release(); }
+    bool Reached() const { return reached_; }
+    void Release()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            release_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        tnavnvram::g_pfnLiveWrite = nullptr;
+        s_pHeld = nullptr;
+    }
+
+private:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lk(m_);
+        writing_ = true;
+        cv_.notify_all();
+        cv_.wait(lk, [&] { return release_; });
+    }
+    static inline HeldTick* s_pHeld = nullptr;
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool writing_ = false, release_ = false, reached_ = false;
+};
+
+// The store's lock, taken and given back at once: FALSE while another holds it.
+bool StoreFree()
+{
+    if (L_MUTEX_Lock(RES_NAV_DATA) != 0)
+        return false;
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    return true;
+}
+
+// The first records of a live file wait for the flash to sync, which can
+// take seconds; the chart's drawing takes the store's lock and must not wait
+// behind that.
+TEST_F(LiveTrack, TheStoreIsFreeWhileAPointIsWritten)
+{
+    HeldTick tick(POINT{3000, kY});
+    ASSERT_TRUE(tick.Reached());
+    EXPECT_TRUE(StoreFree()) << "the store stayed locked while the point was written";
+    EXPECT_EQ(Count(), 1) << "the point is in memory before it is written";
+    tick.Release();
+    EXPECT_EQ(Points(FromFlash()), Points(Live()));
+}
+
+// A clear between a point's composing and its write leaves the files empty:
+// the point went with the track, and a new file must not start with a delta.
+TEST_F(LiveTrack, AClearDuringTheWriteDropsThePoint)
+{
+    Tick(POINT{2000, kY});
+    HeldTick tick(POINT{3000, kY});
+    ASSERT_TRUE(tick.Reached());
+    const bool free = StoreFree();
+    if (free)
+        T_NAV_vClearCurrentTrack();
+    tick.Release();
+    ASSERT_TRUE(free) << "the store stayed locked while the point was written";
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(T_NAV_NVRAM_s32GetCurrentTrackOffset(), 0);
+    Tick(POINT{4000, kY});
+    EXPECT_EQ(Points(FromFlash()), Points(Live())) << "the next point starts the file whole";
 }
 
 TEST_F(LiveTrack, DepthInCentimetres)

@@ -38,7 +38,8 @@ constexpr U32 STATE_POINT_OF_SALE = 6;
 
 std::string s_root;
 bool s_bRootSet = false;
-U32 s_u32WriteFailures = 0;
+// Counted by the live-track write too, which runs without RES_NAV_DATA.
+std::atomic<U32> s_u32WriteFailures{0};
 // The live file's size, and how many times the live track was erased: a
 // write composed before an erase is dropped. Changed under s_liveMutex, which
 // is held for the files' names only, never across a write's data or sync.

@@ -32,19 +32,43 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// In the child before exec.
-void LimitMemory(unsigned mb)
+// The child of a test process whose other threads may hold the allocator's
+// or the environment's locks at the fork may only make async-signal-safe
+// calls before exec: its environment and arguments are made beforehand.
+std::vector<std::string> ChildEnvironment(const std::string& devroot, const std::string& cwd, unsigned memLimitMb)
 {
-    if (kAddressSanitizer) {
+    const bool boundAllocations = memLimitMb > 0 && kAddressSanitizer;
+    auto replaced = [&](const std::string& entry) {
+        for (const char* name : {"TARROW_DEVROOT=", "TARROW_CWD=", "TZ="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return boundAllocations && entry.rfind("ASAN_OPTIONS=", 0) == 0;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; e++)
+        if (!replaced(*e))
+            env.push_back(*e);
+    env.push_back("TARROW_DEVROOT=" + devroot);
+    env.push_back("TARROW_CWD=" + cwd);
+    env.push_back("TZ=UTC");
+    // A memory bound as a board has one: under AddressSanitizer (which
+    // reserves far more address space) each allocation, else the address
+    // space, set in the child.
+    if (boundAllocations) {
         const char* old = getenv("ASAN_OPTIONS");
-        std::string opts = old != nullptr ? std::string(old) + ":" : std::string();
-        opts += "max_allocation_size_mb=" + std::to_string(mb);
-        setenv("ASAN_OPTIONS", opts.c_str(), 1);
-        return;
+        env.push_back(std::string("ASAN_OPTIONS=") + (old != nullptr ? std::string(old) + ":" : std::string()) +
+                      "max_allocation_size_mb=" + std::to_string(memLimitMb));
     }
-    struct rlimit lim;
-    lim.rlim_cur = lim.rlim_max = (rlim_t)mb * 1024 * 1024;
-    setrlimit(RLIMIT_AS, &lim);
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> p;
+    for (std::string& s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
 }
 
 } // namespace
@@ -82,22 +106,20 @@ TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& wo
     // A previous run's output must not be taken for this one's.
     unlink(out.c_str());
     unlink(err.c_str());
+    std::vector<std::string> env = ChildEnvironment(devroot, cwd, memLimitMb);
+    std::vector<char*> args = Pointers(argv), envp = Pointers(env);
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = (rlim_t)memLimitMb * 1024 * 1024;
+    const bool limitSpace = memLimitMb > 0 && !kAddressSanitizer;
     pid_ = fork();
     if (pid_ == 0) {
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1);
         dup2(e, 2);
-        setenv("TARROW_DEVROOT", devroot.c_str(), 1);
-        setenv("TARROW_CWD", cwd.c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        if (memLimitMb > 0)
-            LimitMemory(memLimitMb);
-        std::vector<char*> args;
-        for (std::string& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        if (limitSpace)
+            setrlimit(RLIMIT_AS, &lim);
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -114,14 +115,24 @@ public:
 
     // Once the unit's key thread holds the FIFO: the unit is starting, which
     // under a sanitizer on a busy machine can take a while.
+    // When it never comes, the unit's output so far is printed: a unit that
+    // died and one that hangs read differently there.
     bool OpenKeypad()
     {
-        return Poll(
-            [&] {
-                fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                return fd_ >= 0;
-            },
-            60000);
+        if (Poll(
+                [&] {
+                    fd_ = open((dev_ + "/input/event6").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    return fd_ >= 0;
+                },
+                60000))
+            return true;
+        for (const char* name : {"stdout", "stderr"}) {
+            std::ifstream f(root_ + "/" + name, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(f), {}};
+            const size_t from = text.size() > 4000 ? text.size() - 4000 : 0;
+            printf("the unit's %s (%zu bytes), its end:\n%s\n", name, text.size(), text.c_str() + from);
+        }
+        return false;
     }
 
     void Edge(DKEY key, int value)
@@ -389,7 +400,11 @@ protected:
         const std::string link = dev + "/dev/ttyO1";
         feed = fork();
         if (feed == 0) {
-            freopen("/dev/null", "w", stdout);
+            // Async-signal-safe calls only before exec: other threads of
+            // the test may hold the allocator's or stdio's locks.
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, 1);
             if (speedKn != nullptr)
                 execl(NMEAFEED_BINARY, NMEAFEED_BINARY, "--pty-link", link.c_str(), "--lat", lat, "--lon", lon,
                       "--speed", speedKn, (char*)nullptr);

@@ -145,6 +145,12 @@ bool PtyPeer::Start(const std::vector<std::string>& argv, unsigned baud, const s
         fcntl(out[0], F_SETFL, O_NONBLOCK);
         pipe_ = out[0];
     }
+    // Made before the fork: the child makes async-signal-safe calls only,
+    // as other threads (earlier peers' pumps) may hold the allocator's locks.
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         dup2(s, 0);
@@ -153,10 +159,6 @@ bool PtyPeer::Start(const std::vector<std::string>& argv, unsigned baud, const s
         dup2(devnull, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
     }

@@ -251,13 +251,35 @@ make_device_root() { # [root]
     mkfifo "$r/dev/input/event6"
 }
 
+# ---- the tools -----------------------------------------------------------------
+
+# A tool run beside the unit: what it says, the chart and map libraries'
+# debug lines included, goes to TOOL_LOG (ROOT/tools.log unless set) under a
+# line naming it, not to the terminal; tool_out leaves its standard output
+# to the caller. One that fails is named on stderr with its status, its last
+# lines and the log.
+tool() { tool_run log "$@"; }
+tool_out() { tool_run out "$@"; }
+tool_run() { # log|out command...
+    local keep=$1 log=${TOOL_LOG:-$ROOT/tools.log} st=0
+    shift
+    printf '== %s\n' "$*" >> "$log"
+    if [ "$keep" = out ]; then "$@" 2>> "$log" || st=$?; else "$@" >> "$log" 2>&1 || st=$?; fi
+    if [ "$st" != 0 ]; then
+        echo "--- ${log#"$PWD"/}:" >&2
+        tail -n 5 "$log" >&2 || true
+        echo "${0#"$PWD"/}: '${*//"$PWD"\//}' ended with status $st; its output: ${log#"$PWD"/}" >&2
+    fi
+    return "$st"
+}
+
 # The unit's own charts in the application root: the built-in vector-tile
 # base map (around the simulated GPS's start at 50 N 1 W) and the world
 # chart the view choice takes where no card chart reaches.
 install_unit_charts() {
-    python3 tools/zuzwriter.py --all-themes "$ROOT/app" >/dev/null || fail "zuzwriter failed"
-    python3 tools/chartcard.py --world "50.0,-1.0;49.66154,9.01387" --internal world.nv2 \
-        --internal-root "$ROOT/app" "$ROOT/worldcard" >/dev/null || fail "chartcard --world failed"
+    tool python3 tools/zuzwriter.py --all-themes "$ROOT/app" || fail "zuzwriter failed"
+    tool python3 tools/chartcard.py --world "50.0,-1.0;49.66154,9.01387" --internal world.nv2 \
+        --internal-root "$ROOT/app" "$ROOT/worldcard" || fail "chartcard --world failed"
 }
 
 # Serial ports: the PC link (ttyO4, 4800 baud) and the external NMEA port

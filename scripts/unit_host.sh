@@ -144,45 +144,68 @@ check_helpers() {
 
 stop_helpers() {
     local p
-    for p in "${helpers[@]}"; do
-        if [ -n "$detach" ]; then kill -- -"$p" 2>/dev/null || true; else kill "$p" 2>/dev/null || true; fi
-    done
+    if [ -n "$detach" ]; then
+        signal_sessions TERM "${helpers[@]}"
+    else
+        for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
+    fi
 }
 
-# A process of one of the sessions given still runs (zombies aside).
-sessions_running() { # session...
+# The process runs for the unit of ROOT: scripts/unit starts everything
+# with ROOT as the device root in its environment. A session id recorded in
+# ROOT/procs may name someone else's process by now: ids are reused.
+of_this_unit() { # pid
+    local e
+    while IFS= read -r -d '' e; do
+        [ "$e" = "TARROW_DEVROOT=$ROOT" ] && return 0
+    done 2>/dev/null < "/proc/$1/environ"
+    return 1
+}
+# The processes of the sessions given that run for this unit (zombies
+# aside), in $procs; fails when there are none.
+session_procs() { # session...
     local f line s
     local -a fields
     local -A wanted=()
+    procs=()
     for s in "$@"; do wanted[$s]=1; done
     for f in /proc/[0-9]*/stat; do
         IFS= read -r line 2>/dev/null < "$f" || continue
         read -r -a fields <<< "${line##*) }" # state ppid pgrp session ...
-        [ "${fields[0]}" != Z ] && [ -n "${wanted[${fields[3]}]:-}" ] && return 0
+        if [ "${fields[0]}" != Z ] && [ -n "${wanted[${fields[3]}]:-}" ]; then
+            s=${f#/proc/}
+            of_this_unit "${s%/stat}" && procs+=("${s%/stat}")
+        fi
     done
-    return 1
+    ((${#procs[@]}))
 }
-# Until every process of the sessions given has ended (each its own process
-# group, asked to end already): a supervisor ending late would write into
-# what comes after, a helper still writing would trip the removal of its
-# tree. What is left after 5 s (x TARROW_PATIENCE) is killed; fails when
+# The signal sent to each process of the sessions given that runs for this
+# unit, and to nothing else.
+signal_sessions() { # signal session...
+    local sig=$1 p
+    shift
+    (($#)) && session_procs "$@" || return 0
+    for p in "${procs[@]}"; do kill -"$sig" "$p" 2>/dev/null || true; done
+}
+# Until every process of this unit in the sessions given has ended (asked
+# to end already): a supervisor ending late would write into what comes
+# after, a helper still writing would trip the removal of its tree. What is
+# left of them after 5 s (x TARROW_PATIENCE) is killed; fails when
 # something outlives that too.
 sessions_ended() { # session...
-    local round s deadline
+    local round deadline
     (($#)) || return 0
     [ -n "${napfd:-}" ] || nap_open
     for round in term kill; do
         clock
         deadline=$(( NOW + 5 * patience_ms ))
-        while sessions_running "$@"; do
+        while session_procs "$@"; do
             clock
             (( NOW <= deadline )) || break
             nap 0.02
         done
-        sessions_running "$@" || return 0
-        if [ $round = term ]; then
-            for s in "$@"; do kill -KILL -- -"$s" 2>/dev/null || true; done
-        fi
+        session_procs "$@" || return 0
+        if [ $round = term ]; then signal_sessions KILL "$@"; fi
     done
     return 1
 }

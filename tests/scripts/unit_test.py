@@ -2,7 +2,7 @@
 the commands it prints for a key and a screenshot, scripts/card out and in,
 scripts/unit stop, and the card script after the stop; a helper that dies on
 the way is named; a unit started over one that died waits for the old one's
-processes to end.
+processes to end, and leaves alone a process that has one of its ids now.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob
@@ -210,11 +210,13 @@ class ByHand(unittest.TestCase):
             os.kill(int(f.read()), signal.SIGKILL)
         wait_until('the death said in unit.log', lambda: 'the unit ended with status' in self.read('unit.log'))
         # Beside it a helper slow to end: it takes no notice of SIGTERM and writes on into the tree.
+        # Started as scripts/unit starts its helpers, with the tree as the device root.
         out = os.path.join(self.unit, 'serial', 'stubborn.out')
         stubborn = subprocess.Popen(
             ['bash', '-c', '. scripts/unit_host.sh && supervise "$@"', '_', self.unit, 'stubborn helper',
              out + '.log', 'bash', '-c', 'trap "" TERM; while :; do echo on >> "$0"; sleep 0.01; done', out],
-            cwd=ROOT, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cwd=ROOT, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=dict(os.environ, TARROW_DEVROOT=self.unit))
         self.addCleanup(stubborn.wait)
         self.addCleanup(lambda: session_running(stubborn.pid) and os.killpg(stubborn.pid, signal.SIGKILL))
         wait_until('the stubborn helper writing', lambda: os.path.exists(out))
@@ -229,6 +231,39 @@ class ByHand(unittest.TestCase):
         self.assertNotIn('stubborn', self.read('unit.log'))
         self.stop(0)
 
+    def test_ids_recorded_in_an_old_tree_that_name_other_processes_now_are_left_alone(self):
+        # The old tree's unit and a helper died long ago and their session ids
+        # are someone else's by now: here another unit's processes, started
+        # from the project root as the helpers are, each leading a session.
+        others = {}
+        for name in ('the unit', 'socat for ttyO4'):
+            others[name] = subprocess.Popen(
+                ['sleep', '600'], cwd=ROOT, start_new_session=True,
+                env=dict(os.environ, TARROW_DEVROOT=os.path.join(self.tmp, 'another-unit')))
+            self.addCleanup(others[name].wait)
+            self.addCleanup(others[name].kill)
+        os.makedirs(os.path.join(self.unit, 'procs'))
+        open(os.path.join(self.unit, '.tarrow-run'), 'w').close()
+        for name, p in others.items():
+            with open(os.path.join(self.unit, 'procs', '%d.name' % p.pid), 'w') as f:
+                f.write('%s\n%s\n' % (name, os.path.join(self.unit, 'its.log')))
+        with open(os.path.join(self.unit, 'unit.pid'), 'w') as f:
+            f.write('%d\n' % others['the unit'].pid)
+
+        def left_alone():
+            for name, p in others.items():
+                self.assertIsNone(p.poll(), 'the process that has the id of %s now was killed' % name)
+
+        st, out, err = self.script('unit', 'stop')
+        left_alone()
+        self.assertEqual(st, 1, out + err)
+        self.assertIn('the unit had already ended', out)
+        self.assertIn('socat for ttyO4 had died', err)
+        self.start()
+        left_alone()
+        self.assertFalse(set(self.sessions().values()) & {p.pid for p in others.values()})
+        self.stop(0)
+        left_alone()
 
 if __name__ == '__main__':
     unittest.main()

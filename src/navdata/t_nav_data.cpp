@@ -1993,8 +1993,10 @@ bool settleExport(int dir, bool bStaging)
 }
 
 // The staged set (names, data file first) in place of the previous one in
-// the card folder dir. FALSE with the previous set put back, as far as the
-// card lets it.
+// the card folder dir. FALSE, with the previous set still to be put back,
+// only when a step before the commit (".new" renamed ".ready") fails. From
+// the commit on the new set is the card's: a step that fails after it is
+// logged and leaves the rest to the next import or export, which finish it.
 bool swapInSet(int dir, const std::vector<std::string>& names)
 {
     std::vector<std::string> old;
@@ -2004,34 +2006,33 @@ bool swapInSet(int dir, const std::vector<std::string>& names)
     for (const std::string& n : old)
         if (ok && isSetFile(dir, n))
             ok = moveAt("aside", dir, n.c_str(), aside, n.c_str());
-    ok = ok && fsync(aside) == 0 && fsync(dir) == 0 && moveAt("commit", dir, kStaging, dir, kReady) && fsync(dir) == 0;
-    const int ready = ok ? openFolderAt(dir, kReady) : -1;
-    ok = ok && ready >= 0;
+    // Past the commit there is no way back: nothing may stand where a new
+    // file goes.
+    for (const std::string& n : names) {
+        if (ok && kindAt(dir, n.c_str()) != U_FILE_KIND_NONE) {
+            log_me("nav export: %s in the card folder is in the way of the new set\n", n.c_str());
+            ok = false;
+        }
+    }
+    ok = ok && fsync(aside) == 0 && fsync(dir) == 0 && moveAt("commit", dir, kStaging, dir, kReady);
+    if (aside >= 0)
+        close(aside);
+    if (!ok)
+        return false;
+    const int ready = openFolderAt(dir, kReady);
+    bool done = fsync(dir) == 0 && ready >= 0;
     // The data file goes last, so a set cut short never has records whose
     // tracks did not come.
-    std::vector<std::string> placed;
-    for (size_t k = 1; ok && k <= names.size(); k++) {
+    for (size_t k = 1; done && k <= names.size(); k++) {
         const std::string& n = names[k % names.size()];
-        ok = moveAt("in", ready, n.c_str(), dir, n.c_str());
-        if (ok)
-            placed.push_back(n);
-    }
-    ok = ok && fsync(dir) == 0;
-    if (!ok && ready >= 0) {
-        // Uncommitted again only once the new files are back in ".ready".
-        bool back = true;
-        for (const std::string& n : placed)
-            back = back && moveAt("back", dir, n.c_str(), ready, n.c_str());
-        if (back && fsync(ready) == 0 && moveAt("back", dir, kReady, dir, kStaging))
-            fsync(dir);
+        done = moveAt("in", ready, n.c_str(), dir, n.c_str());
     }
     if (ready >= 0)
         close(ready);
-    if (aside >= 0)
-        close(aside);
-    if (ok && !(removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady)))
-        log_me("nav export: the previous set could not all be removed; the next export does it\n");
-    return ok;
+    done = done && fsync(dir) == 0 && removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady);
+    if (!done)
+        log_me("nav export: the new set is committed; the next import or export puts the rest of it in place\n");
+    return true;
 }
 
 // A new file of the staging folder dir.

@@ -63,6 +63,19 @@ protected:
     }
     std::string Folder() const { return card + "/TARROW"; }
     static std::multiset<std::string> Content() { return NavSetTest::Content(true); }
+    // The card folder as the copy from holds it.
+    void PutCard(const std::string& from)
+    {
+        tsupport::RemoveTree(Folder());
+        std::filesystem::copy(from, Folder(), std::filesystem::copy_options::recursive);
+    }
+    // The store's flash as the copy from holds it, read again.
+    void PutStore(const std::string& from)
+    {
+        tsupport::RemoveTree(root);
+        std::filesystem::copy(from, root, std::filesystem::copy_options::recursive);
+        Restart();
+    }
     void WriteCard(const char* name, const std::vector<U8>& bytes)
     {
         mkdir(Folder().c_str(), 0777);
@@ -228,8 +241,9 @@ bool FailOne(const char* op, const char* name) { return !(g_failOp == op && g_fa
 } // namespace
 
 // The export replaces the set it wrote before, and only once the new set is
-// complete: whatever step fails, the previous set stays as it was, the
-// failure is told, and nothing else the card folder holds is touched.
+// complete: whatever step before its commit fails, the previous set stays as
+// it was, the failure is told, and nothing else the card folder holds is
+// touched.
 TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
 {
     Fill();
@@ -258,8 +272,6 @@ TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
         {"a file of the previous set that cannot be moved aside", [] {}, [] {}, "aside", "DATA.CWR"},
         {"a track of the previous set that cannot be moved aside", [] {}, [] {}, "aside", "001.CT"},
         {"the previous set not put aside as a whole", [] {}, [] {}, "commit", ".new"},
-        {"a new track file that cannot be moved in", [] {}, [] {}, "in", "002.CT"},
-        {"the data file, last in, that cannot be moved in", [] {}, [] {}, "in", "DATA.CWR"},
         {"a folder where a new file goes",
          [&] {
              mkdir((Folder() + "/002.CT").c_str(), 0777);
@@ -301,6 +313,71 @@ TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
     T_NAV_DATA_vDoImportFromMMC();
     EXPECT_TRUE(content == Content());
+}
+
+namespace {
+// The card steps of an export, in order; the one numbered g_failStep fails.
+std::vector<std::string> g_steps;
+size_t g_failStep = 0;
+bool RecordOrFail(const char* op, const char* name)
+{
+    g_steps.push_back(std::string(op) + " " + name);
+    return g_steps.size() != g_failStep;
+}
+} // namespace
+
+// Once its new set is committed (".new" renamed ".ready") an export has
+// succeeded: whichever step after it fails, the export says so, the card
+// holds the new set for an import, and the next import or export puts it
+// fully in place.
+TEST_F(ExchangeTest, ExportWhoseStepFailsAfterItsCommitSucceedsWithTheNewSet)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    Write(Folder() + "/OLD.CT", {5});
+    const std::string saved = devroot + "/saved";
+    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+    AddLinked(Wpt("LATER", 5, 5));
+    ASSERT_EQ(2, T_NAV_nAddTrack(MakeTrack(5000, 7), 1300000900, "COVE", FALSE));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(2)));
+    const auto content = Content();
+    const std::string store = devroot + "/store";
+    std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
+
+    g_steps.clear();
+    g_failStep = 0;
+    tnavdata::g_pfnCardStep = RecordOrFail;
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    tnavdata::g_pfnCardStep = NULL;
+    const std::vector<std::string> steps = g_steps;
+    const auto after = Entries(Folder());
+    const size_t commit = std::find(steps.begin(), steps.end(), "commit .new") - steps.begin();
+    ASSERT_LT(commit + 5, steps.size()) << "the new files moved in, the previous set removed";
+
+    for (size_t failing = commit + 2; failing <= steps.size(); failing++) {
+        SCOPED_TRACE(steps[failing - 1] + " fails");
+        for (bool byImport : {true, false}) {
+            PutCard(saved);
+            g_steps.clear();
+            g_failStep = failing;
+            tnavdata::g_pfnCardStep = RecordOrFail;
+            s_note.clear();
+            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            tnavdata::g_pfnCardStep = NULL;
+            EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
+            if (byImport) {
+                T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+                T_NAV_DATA_vDoImportFromMMC();
+                EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+                EXPECT_TRUE(content == Content()) << "the import did not read the new set";
+                PutStore(store);
+                EXPECT_EQ(after, Entries(Folder())) << "the import settled the card";
+            } else {
+                EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+                EXPECT_EQ(after, Entries(Folder())) << "the next export settled the card";
+            }
+        }
+    }
 }
 
 // Links the card holds where the export keeps its own folders are refused:

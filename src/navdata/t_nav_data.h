@@ -308,6 +308,10 @@ typedef struct tag_NAV_IMPORT_COUNTS {
 // slot and asks "Upload Nav Data from SD card?"; Yes runs the import from
 // that slot.
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
+// Whether the card of a slot holds navigation data to offer for import. An
+// export the card holds unfinished is settled first where the card can be
+// written; on one that cannot, the set is looked for where it stands.
+BOOLEAN T_NAV_DATA_bCardHasNavData(S32 nDeviceID);
 // The card of a slot has gone: a question about it, shown or waiting, ends
 // unanswered.
 void T_NAV_DATA_vCardGone(S32 nDeviceID);

@@ -168,6 +168,8 @@ const MainStep kBeforeMailboxes[] = {
 void InstallCardNavDataHook(void)
 {
     T_MMC_vSetNavDataCardHook(T_NAV_DATA_vImportFromMMC);
+    // The store decides what such a card holds, settling an export cut short.
+    T_MMC_vSetNavDataCheckHook(T_NAV_DATA_bCardHasNavData);
     // A card pulled while its question is up ends the question.
     T_MMC_vSetNavDataCardGoneHook(T_NAV_DATA_vCardGone);
     // "Export all" from the navigation engine reaches the store through the card task.

@@ -57,6 +57,7 @@ namespace {
 
 std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCard{nullptr};
 std::atomic<T_MMC_NAV_DATA_FN> s_pfnNavDataCardGone{nullptr};
+std::atomic<T_MMC_NAV_DATA_CHECK_FN> s_pfnNavDataCheck{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataExport{nullptr};
 std::atomic<T_MMC_NAV_EXPORT_FN> s_pfnNavDataSelectedExport{nullptr};
 std::atomic<T_MMC_WAYPOINT_PLACE_FN> s_pfnWaypointPlace{nullptr};
@@ -1412,6 +1413,11 @@ void T_MMC_vSetNavDataCardGoneHook(T_MMC_NAV_DATA_FN pfn)
     s_pfnNavDataCardGone.store(pfn);
 }
 
+void T_MMC_vSetNavDataCheckHook(T_MMC_NAV_DATA_CHECK_FN pfn)
+{
+    s_pfnNavDataCheck.store(pfn);
+}
+
 void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn)
 {
     s_pfnNavDataExport.store(pfn);
@@ -1427,6 +1433,8 @@ BOOLEAN T_MMC_bCardHasNavData(U32 slot)
     std::string folder = SlotFolder(slot);
     if (folder.empty())
         return FALSE;
+    if (T_MMC_NAV_DATA_CHECK_FN pfn = s_pfnNavDataCheck.load())
+        return pfn((S32)slot);
     DIR* d = U_FILE_pdOpenDirInPlace((folder + "/TARROW").c_str());
     if (d == nullptr)
         return FALSE;
@@ -1809,6 +1817,7 @@ void T_MMC_vMain(void)
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_SEAM, "T_MMC_vSetNavDataCardHook", s_pfnNavDataCard);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CARD_GONE_SEAM, "T_MMC_vSetNavDataCardGoneHook", s_pfnNavDataCardGone);
+L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_CHECK_SEAM, "T_MMC_vSetNavDataCheckHook", s_pfnNavDataCheck);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_EXPORT_SEAM, "T_MMC_vSetNavDataExportHook", s_pfnNavDataExport);
 L_SEAM_DEFINE_HOOK(T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM, "T_MMC_vSetNavDataSelectedExportHook", s_pfnNavDataSelectedExport);
 L_SEAM_DEFINE_HOOK(T_MMC_WAYPOINT_PLACE_SEAM, "T_MMC_vSetWaypointPlaceHook", s_pfnWaypointPlace);

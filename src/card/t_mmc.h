@@ -79,6 +79,11 @@ void T_MMC_vSetNavDataCardHook(T_MMC_NAV_DATA_FN pfn);
 // Told the slot of a card that has gone, once it is unmounted: the store ends
 // its question about that card. Installed at start-up; NULL for none.
 void T_MMC_vSetNavDataCardGoneHook(T_MMC_NAV_DATA_FN pfn);
+// Asked whether the card of a slot holds navigation data to offer; the store
+// settles an export the card holds unfinished first. Installed at start-up;
+// NULL: the ".CWR" and ".CT" files of the card's "TARROW" folder are looked for.
+typedef BOOLEAN (*T_MMC_NAV_DATA_CHECK_FN)(S32 nDeviceID);
+void T_MMC_vSetNavDataCheckHook(T_MMC_NAV_DATA_CHECK_FN pfn);
 // Runs the store's export of all navigation data to a card when the navigation
 // engine asks for it (CMD_ID_EXPORT_NAV_DATA). Installed at start-up; NULL: the
 // request is logged and dropped.
@@ -87,6 +92,7 @@ void T_MMC_vSetNavDataExportHook(T_MMC_NAV_EXPORT_FN pfn);
 // The same for the export of the items selected in the waypoint manager
 // (CMD_ID_EXPORT_SELECTED_NAV_DATA).
 void T_MMC_vSetNavDataSelectedExportHook(T_MMC_NAV_EXPORT_FN pfn);
+// Whether the mounted card of a slot holds navigation data to offer.
 BOOLEAN T_MMC_bCardHasNavData(U32 slot);
 // The last steps of a mount: the import offer (not for cards found by the
 // first poll; refused with a note while "INIP" is not 0 or unknown), then
@@ -199,6 +205,7 @@ void T_MMC_vSetStatvfsHook(T_MMC_STATVFS_FN pfn);
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_CARD_GONE_SEAM;
+extern const L_SEAM_TABLE T_MMC_NAV_DATA_CHECK_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_EXPORT_SEAM;
 extern const L_SEAM_TABLE T_MMC_NAV_DATA_SELECTED_EXPORT_SEAM;
 extern const L_SEAM_TABLE T_MMC_WAYPOINT_PLACE_SEAM;

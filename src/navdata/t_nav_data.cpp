@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -1957,19 +1958,34 @@ bool removeFolderAt(int dir, const char* name, int depth = 0)
 const char* const kAside = ".old";
 const char* const kReady = ".ready";
 
+// What stands at one of the export's own names in the card folder dir:
+// a folder, or nothing. Anything else (a link, which is never followed, or
+// a plain file) is not the export's and counts as nothing there; *pOther
+// is then set.
+U_FILE_KIND exportFolderAt(int dir, const char* name, bool* pOther)
+{
+    const U_FILE_KIND kind = kindAt(dir, name);
+    if (kind == U_FILE_KIND_NONE || kind == U_FILE_KIND_FOLDER)
+        return kind;
+    log_me("nav export: %s in the card folder is no folder of the export\n", name);
+    *pOther = true;
+    return U_FILE_KIND_NONE;
+}
+
 // Settles an export the card folder holds unfinished (bStaging: the staged
-// set goes too). FALSE when one of those names is no folder (a link the
-// card holds is never followed) or a step fails: the card folder is then
-// not to be used.
+// set goes too, for the export that follows). FALSE when a step fails, or
+// for the export when one of those names is no folder: the card folder is
+// then not to be written. The import passes such a name over and settles
+// the rest.
 bool settleExport(int dir, bool bStaging)
 {
-    const U_FILE_KIND ready = kindAt(dir, kReady), aside = kindAt(dir, kAside), staging = kindAt(dir, kStaging);
-    const std::pair<const char*, U_FILE_KIND> kinds[] = {{kReady, ready}, {kAside, aside}, {kStaging, staging}};
-    for (const auto& [name, kind] : kinds) {
-        if (kind != U_FILE_KIND_NONE && kind != U_FILE_KIND_FOLDER && (bStaging || name != kStaging)) {
-            log_me("nav export: %s in the card folder is no folder of the export, not used\n", name);
-            return false;
-        }
+    bool other = false;
+    const U_FILE_KIND ready = exportFolderAt(dir, kReady, &other), aside = exportFolderAt(dir, kAside, &other);
+    if (bStaging)
+        exportFolderAt(dir, kStaging, &other);
+    if (bStaging && other) {
+        log_me("nav export: the card folder is not used\n");
+        return false;
     }
     bool ok = true;
     if (ready == U_FILE_KIND_FOLDER) {
@@ -1977,7 +1993,7 @@ bool settleExport(int dir, bool bStaging)
         ok = from >= 0 && moveAll("in", from, dir);
         if (from >= 0)
             close(from);
-        ok = ok && removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady);
+        ok = ok && (aside != U_FILE_KIND_FOLDER || removeFolderAt(dir, kAside)) && removeFolderAt(dir, kReady);
         log_me("nav export: an unfinished export was %s\n", ok ? "completed" : "found and could not be completed");
     } else if (aside == U_FILE_KIND_FOLDER) {
         const int from = openFolderAt(dir, kAside);
@@ -1992,9 +2008,56 @@ bool settleExport(int dir, bool bStaging)
     return ok;
 }
 
+// Whether the card whose folder is dir (mounted at mount) cannot be
+// written: a write-protected card, or a file system mounted read-only.
+bool readOnlyCard(const std::string& mount, int dir)
+{
+    struct statvfs vfs;
+    return P_MOUNT_bIsReadOnlyPath(mount.c_str()) || (fstatvfs(dir, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0);
+}
+
+// The files of the set the card folder dir holds, as paths below it, track
+// files apart from data files. An export left unfinished is settled first
+// where the card can be written; where it cannot, or settling stops, the
+// set is taken where it stands: the folder's files with those still in
+// ".ready" once the export was committed, else with those moved aside into
+// ".old". FALSE when a folder of the set cannot be listed.
+bool cardSetAt(const std::string& mount, int dir, std::vector<std::string>* pTracks, std::vector<std::string>* pData)
+{
+    if (!readOnlyCard(mount, dir))
+        settleExport(dir, false);
+    bool other = false;
+    const char* const rest = exportFolderAt(dir, kReady, &other) == U_FILE_KIND_FOLDER   ? kReady
+                             : exportFolderAt(dir, kAside, &other) == U_FILE_KIND_FOLDER ? kAside
+                                                                                         : NULL;
+    std::vector<std::string> names;
+    bool ok = listAt(dir, &names);
+    if (rest != NULL) {
+        std::vector<std::string> more;
+        const int sub = openFolderAt(dir, rest);
+        ok = ok && sub >= 0 && listAt(sub, &more);
+        if (sub >= 0)
+            close(sub);
+        for (const std::string& n : more)
+            names.push_back(std::string(rest) + "/" + n);
+    }
+    for (const std::string& n : names) {
+        const char* base = n.c_str() + n.rfind('/') + 1;
+        if (base[0] == '.')
+            continue;
+        if (U_FILE_bCheckExtension(base, "CT"))
+            pTracks->push_back(n);
+        else if (U_FILE_bCheckExtension(base, "CWR"))
+            pData->push_back(n);
+    }
+    return ok;
+}
+
 // The staged set (names, data file first) in place of the previous one in
-// the card folder dir. FALSE with the previous set put back, as far as the
-// card lets it.
+// the card folder dir. FALSE, with the previous set still to be put back,
+// only when a step before the commit (".new" renamed ".ready") fails. From
+// the commit on the new set is the card's: a step that fails after it is
+// logged and leaves the rest to the next import or export, which finish it.
 bool swapInSet(int dir, const std::vector<std::string>& names)
 {
     std::vector<std::string> old;
@@ -2004,34 +2067,33 @@ bool swapInSet(int dir, const std::vector<std::string>& names)
     for (const std::string& n : old)
         if (ok && isSetFile(dir, n))
             ok = moveAt("aside", dir, n.c_str(), aside, n.c_str());
-    ok = ok && fsync(aside) == 0 && fsync(dir) == 0 && moveAt("commit", dir, kStaging, dir, kReady) && fsync(dir) == 0;
-    const int ready = ok ? openFolderAt(dir, kReady) : -1;
-    ok = ok && ready >= 0;
+    // Past the commit there is no way back: nothing may stand where a new
+    // file goes.
+    for (const std::string& n : names) {
+        if (ok && kindAt(dir, n.c_str()) != U_FILE_KIND_NONE) {
+            log_me("nav export: %s in the card folder is in the way of the new set\n", n.c_str());
+            ok = false;
+        }
+    }
+    ok = ok && fsync(aside) == 0 && fsync(dir) == 0 && moveAt("commit", dir, kStaging, dir, kReady);
+    if (aside >= 0)
+        close(aside);
+    if (!ok)
+        return false;
+    const int ready = openFolderAt(dir, kReady);
+    bool done = fsync(dir) == 0 && ready >= 0;
     // The data file goes last, so a set cut short never has records whose
     // tracks did not come.
-    std::vector<std::string> placed;
-    for (size_t k = 1; ok && k <= names.size(); k++) {
+    for (size_t k = 1; done && k <= names.size(); k++) {
         const std::string& n = names[k % names.size()];
-        ok = moveAt("in", ready, n.c_str(), dir, n.c_str());
-        if (ok)
-            placed.push_back(n);
-    }
-    ok = ok && fsync(dir) == 0;
-    if (!ok && ready >= 0) {
-        // Uncommitted again only once the new files are back in ".ready".
-        bool back = true;
-        for (const std::string& n : placed)
-            back = back && moveAt("back", dir, n.c_str(), ready, n.c_str());
-        if (back && fsync(ready) == 0 && moveAt("back", dir, kReady, dir, kStaging))
-            fsync(dir);
+        done = moveAt("in", ready, n.c_str(), dir, n.c_str());
     }
     if (ready >= 0)
         close(ready);
-    if (aside >= 0)
-        close(aside);
-    if (ok && !(removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady)))
-        log_me("nav export: the previous set could not all be removed; the next export does it\n");
-    return ok;
+    done = done && fsync(dir) == 0 && removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady);
+    if (!done)
+        log_me("nav export: the new set is committed; the next import or export puts the rest of it in place\n");
+    return true;
 }
 
 // A new file of the staging folder dir.
@@ -2467,10 +2529,11 @@ struct CutFile {
 };
 std::vector<CutFile> s_cutFiles;
 
-// A card file read by fn where it lies on the card (never through a link)
-// and no larger than limit; false when it cannot be opened or read to its
-// end (a card pulled meanwhile). fn gives the bytes its whole records took
-// and their number: a file with more is noted as cut.
+// A card file (name: its path below the card folder) read by fn where it
+// lies on the card (never through a link) and no larger than limit; false
+// when it cannot be opened or read to its end (a card pulled meanwhile). fn
+// gives the bytes its whole records took and their number: a file with more
+// is noted as cut.
 template <class FN>
 bool readCardFile(const std::string& mount, const std::string& folder, const std::string& name, U32 limit, FN fn)
 {
@@ -2484,11 +2547,28 @@ bool readCardFile(const std::string& mount, const std::string& folder, const std
         const long whole = fn(f, &records);
         // The end met before the size it had: the file went while read.
         ok = !ferror(f) && !(feof(f) && ftell(f) < (long)st.st_size);
+        // Named as it comes to lie in the card folder.
         if (ok && whole < (long)st.st_size)
-            s_cutFiles.push_back({name, records});
+            s_cutFiles.push_back({name.substr(name.rfind('/') + 1), records});
     }
     fclose(f);
     return ok;
+}
+
+// The card folder of a slot's card, opened where it lies (a link there is
+// refused), with *pMount and *pFolder naming them; -1 with errno when there
+// is none.
+int openSlotFolder(S32 slot, std::string* pMount, std::string* pFolder)
+{
+    char* dev = U_FILE_psCreateDeviceName("mmc", slot);
+    if (dev == NULL) {
+        errno = ENOENT;
+        return -1;
+    }
+    *pMount = dev;
+    H_MEMORY_vFree(dev);
+    *pFolder = *pMount + kCardFolder;
+    return U_FILE_nOpenBelow(pMount->c_str(), pFolder->c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 void freeImportTracks()
@@ -2930,6 +3010,18 @@ void T_NAV_DATA_vImportFromMMC(S32 nDeviceID)
                                             yes != NULL ? yes : T_NAV_DATA_vDoImportFromMMC, TRUE, 0);
 }
 
+BOOLEAN T_NAV_DATA_bCardHasNavData(S32 nDeviceID)
+{
+    std::lock_guard<std::mutex> sets(s_cardSetMutex);
+    std::string mount, folder;
+    const int dir = openSlotFolder(nDeviceID, &mount, &folder);
+    std::vector<std::string> tracks, data;
+    const bool listed = dir >= 0 && cardSetAt(mount, dir, &tracks, &data);
+    if (dir >= 0)
+        close(dir);
+    return listed && !(tracks.empty() && data.empty()) ? TRUE : FALSE;
+}
+
 void T_NAV_DATA_vCardGone(S32 nDeviceID)
 {
     // Left up, the question would hold every key until answered, and Yes
@@ -2999,34 +3091,20 @@ void T_NAV_DATA_vDoImportFromMMC(void)
         s_Counts.bReadFailed = TRUE;
     } else {
         NAV_DATA_SPACE* img = T_NAV_pGetImportingDataSpace();
-        char* dev = U_FILE_psCreateDeviceName("mmc", s_s32DeviceID);
-        const std::string mount = dev ? dev : "";
-        std::string folder = dev ? mount + kCardFolder : std::string();
-        if (dev)
-            H_MEMORY_vFree(dev);
         std::vector<bool> have(NAV_MAX_WAYPOINTS, false);
         std::unique_lock<std::mutex> sets(s_cardSetMutex);
         // The card folder where it lies, listed through what was opened: a
-        // link there is refused, and so is an export the card holds
-        // unfinished that cannot be settled first.
-        const int dir = folder.empty() ? -1 : U_FILE_nOpenBelow(mount.c_str(), folder.c_str(), O_RDONLY | O_DIRECTORY);
+        // link there is refused.
+        std::string mount, folder;
+        const int dir = openSlotFolder(s_s32DeviceID, &mount, &folder);
         if (dir < 0 && !folder.empty() && errno != ENOENT && errno != ENOTDIR)
             s_Counts.bReadFailed = TRUE;
-        std::vector<std::string> names;
-        if (dir >= 0 && !(settleExport(dir, false) && listAt(dir, &names)))
+        std::vector<std::string> tracks, data;
+        if (dir >= 0 && !cardSetAt(mount, dir, &tracks, &data))
             s_Counts.bReadFailed = TRUE;
         if (dir >= 0)
             close(dir);
         if (!s_Counts.bReadFailed) {
-            std::vector<std::string> tracks, data;
-            for (const std::string& n : names) {
-                if (n[0] == '.')
-                    continue;
-                if (U_FILE_bCheckExtension(n.c_str(), "CT"))
-                    tracks.push_back(n);
-                else if (U_FILE_bCheckExtension(n.c_str(), "CWR"))
-                    data.push_back(n);
-            }
             if (!tracks.empty() || !data.empty())
                 showWaitLayer(T_NAV_DATA_vDrawLoadingMessage);
             // Everything is read before anything is merged: a card pulled

@@ -256,8 +256,10 @@ BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* pTrack1, const TRACK_HEAD
 BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* pTrack1, const TRACK* pTrack2);
 
 // ---- memory-card export and import (card folder "TARROW") ----
-// Full export to the first writable card; TRUE when every file was written.
-// New files are written aside and replace the old ones only when complete.
+// Full export to the first writable card; TRUE once the new set is
+// committed on the card. New files are written aside and replace the old
+// ones only when complete; what is left of putting them in place when a
+// step after the commit fails is finished by the next import or export.
 BOOLEAN T_NAV_DATA_bExportAllTracksWaypointsRoutes(void);
 void T_NAV_DATA_vExportAllTracksWaypointsRoutes(void);
 
@@ -285,7 +287,7 @@ void T_NAV_DATA_vSetSelectServices(const T_NAV_DATA_SELECT_SERVICES* pServices);
 // Export of the manager's selection to the first writable card: the same
 // files as the full export, holding only the chosen items below a root
 // "Home" (groups with their content, routes with their points, this unit's
-// tracks). TRUE when every file was written.
+// tracks). TRUE as for the full export.
 BOOLEAN T_NAV_DATA_bExportSelectedTracksWaypointsRoutes(void);
 void T_NAV_DATA_vExportSelectedTracksWaypointsRoutes(void);
 // Builds the export image from the selection (caller holds RES_NAV_DATA).
@@ -306,6 +308,10 @@ typedef struct tag_NAV_IMPORT_COUNTS {
 // slot and asks "Upload Nav Data from SD card?"; Yes runs the import from
 // that slot.
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
+// Whether the card of a slot holds navigation data to offer for import. An
+// export the card holds unfinished is settled first where the card can be
+// written; on one that cannot, the set is looked for where it stands.
+BOOLEAN T_NAV_DATA_bCardHasNavData(S32 nDeviceID);
 // The card of a slot has gone: a question about it, shown or waiting, ends
 // unanswered.
 void T_NAV_DATA_vCardGone(S32 nDeviceID);

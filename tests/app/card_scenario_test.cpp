@@ -176,6 +176,25 @@ TEST_F(CardScenario, PulledCardEndsItsImportQuestion)
     unit.CloseKeypad();
 }
 
+// A card an export was cut on after its previous set went aside shows no
+// navigation file; it is offered all the same, the export settled first.
+TEST_F(CardScenario, CardOfAnExportCutShortIsSettledAndOffered)
+{
+    for (const char* folder : {"/TARROW", "/TARROW/.old", "/TARROW/.new"})
+        ASSERT_EQ(0, mkdir((card + folder).c_str(), 0755)) << folder;
+    std::ofstream(card + "/TARROW/.old/DATA.CWR") << "x";
+    std::ofstream(card + "/TARROW/.new/DATA.CWR") << "y";
+
+    apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
+    ASSERT_TRUE(run.WaitForOutput("system state ", 30000));
+    apptest::CardIn(dev);
+    EXPECT_TRUE(run.WaitForOutput("holds navigation data; import offered", 20000));
+    EXPECT_TRUE(Exists(card + "/TARROW/DATA.CWR"));
+    EXPECT_FALSE(Exists(card + "/TARROW/.old"));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(2, run.Wait(10000).status);
+}
+
 // A card whose chart, lake, fishing and navigation folders are links to
 // folders elsewhere holds none of them: the unit looks it over without
 // opening anything behind the links, and finds no chart on it.

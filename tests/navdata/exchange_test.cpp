@@ -1,12 +1,14 @@
 // Card export and import of the navigation store, and the record stream.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -17,6 +19,7 @@
 #include "navstore_set.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "platform/p_mount.h"
 #include "support/t_tree_watch.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_keyboard.h"
@@ -63,6 +66,29 @@ protected:
     }
     std::string Folder() const { return card + "/TARROW"; }
     static std::multiset<std::string> Content() { return NavSetTest::Content(true); }
+    // The card folder as the copy from holds it.
+    void PutCard(const std::string& from)
+    {
+        tsupport::RemoveTree(Folder());
+        std::filesystem::copy(from, Folder(), std::filesystem::copy_options::recursive);
+    }
+    // The store's flash as the copy from holds it, read again.
+    void PutStore(const std::string& from)
+    {
+        tsupport::RemoveTree(root);
+        std::filesystem::copy(from, root, std::filesystem::copy_options::recursive);
+        Restart();
+    }
+    // A previous set on the card, a store that holds more (the next set),
+    // and the card folder as an export of the next set cut at each of its
+    // steps left it.
+    struct ExportCuts {
+        std::map<std::string, std::string> before, after; // the card folder with each set
+        std::multiset<std::string> next;                  // the store's content with the next set
+        std::string saved;                                // a copy of the card folder with the previous set
+        std::vector<std::string> states;                  // a copy of the card folder for each step cut
+    };
+    void CutEveryStep(ExportCuts* pCuts);
     void WriteCard(const char* name, const std::vector<U8>& bytes)
     {
         mkdir(Folder().c_str(), 0777);
@@ -222,14 +248,24 @@ std::map<std::string, std::string> Entries(const std::string& dir)
     return out;
 }
 
+// The entries of a card folder an import settled, but for the staging it
+// leaves for the next export to clear.
+std::map<std::string, std::string> Settled(const std::string& dir)
+{
+    auto out = Entries(dir);
+    std::erase_if(out, [](const auto& e) { return e.first.rfind(".new", 0) == 0; });
+    return out;
+}
+
 std::string g_failOp, g_failName;
 bool FailOne(const char* op, const char* name) { return !(g_failOp == op && g_failName == name); }
 
 } // namespace
 
 // The export replaces the set it wrote before, and only once the new set is
-// complete: whatever step fails, the previous set stays as it was, the
-// failure is told, and nothing else the card folder holds is touched.
+// complete: whatever step before its commit fails, the previous set stays as
+// it was, the failure is told, and nothing else the card folder holds is
+// touched.
 TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
 {
     Fill();
@@ -258,8 +294,6 @@ TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
         {"a file of the previous set that cannot be moved aside", [] {}, [] {}, "aside", "DATA.CWR"},
         {"a track of the previous set that cannot be moved aside", [] {}, [] {}, "aside", "001.CT"},
         {"the previous set not put aside as a whole", [] {}, [] {}, "commit", ".new"},
-        {"a new track file that cannot be moved in", [] {}, [] {}, "in", "002.CT"},
-        {"the data file, last in, that cannot be moved in", [] {}, [] {}, "in", "DATA.CWR"},
         {"a folder where a new file goes",
          [&] {
              mkdir((Folder() + "/002.CT").c_str(), 0777);
@@ -301,6 +335,71 @@ TEST_F(ExchangeTest, ExportReplacesOnlyItsOwnSetAndOnlyOnceTheNewOneIsIn)
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
     T_NAV_DATA_vDoImportFromMMC();
     EXPECT_TRUE(content == Content());
+}
+
+namespace {
+// The card steps of an export, in order; the one numbered g_failStep fails.
+std::vector<std::string> g_steps;
+size_t g_failStep = 0;
+bool RecordOrFail(const char* op, const char* name)
+{
+    g_steps.push_back(std::string(op) + " " + name);
+    return g_steps.size() != g_failStep;
+}
+} // namespace
+
+// Once its new set is committed (".new" renamed ".ready") an export has
+// succeeded: whichever step after it fails, the export says so, the card
+// holds the new set for an import, and the next import or export puts it
+// fully in place.
+TEST_F(ExchangeTest, ExportWhoseStepFailsAfterItsCommitSucceedsWithTheNewSet)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    Write(Folder() + "/OLD.CT", {5});
+    const std::string saved = devroot + "/saved";
+    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+    AddLinked(Wpt("LATER", 5, 5));
+    ASSERT_EQ(2, T_NAV_nAddTrack(MakeTrack(5000, 7), 1300000900, "COVE", FALSE));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(2)));
+    const auto content = Content();
+    const std::string store = devroot + "/store";
+    std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
+
+    g_steps.clear();
+    g_failStep = 0;
+    tnavdata::g_pfnCardStep = RecordOrFail;
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    tnavdata::g_pfnCardStep = NULL;
+    const std::vector<std::string> steps = g_steps;
+    const auto after = Entries(Folder());
+    const size_t commit = std::find(steps.begin(), steps.end(), "commit .new") - steps.begin();
+    ASSERT_LT(commit + 5, steps.size()) << "the new files moved in, the previous set removed";
+
+    for (size_t failing = commit + 2; failing <= steps.size(); failing++) {
+        SCOPED_TRACE(steps[failing - 1] + " fails");
+        for (bool byImport : {true, false}) {
+            PutCard(saved);
+            g_steps.clear();
+            g_failStep = failing;
+            tnavdata::g_pfnCardStep = RecordOrFail;
+            s_note.clear();
+            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            tnavdata::g_pfnCardStep = NULL;
+            EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
+            if (byImport) {
+                T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+                T_NAV_DATA_vDoImportFromMMC();
+                EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+                EXPECT_TRUE(content == Content()) << "the import did not read the new set";
+                PutStore(store);
+                EXPECT_EQ(after, Entries(Folder())) << "the import settled the card";
+            } else {
+                EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+                EXPECT_EQ(after, Entries(Folder())) << "the next export settled the card";
+            }
+        }
+    }
 }
 
 // Links the card holds where the export keeps its own folders are refused:
@@ -351,24 +450,20 @@ bool CountOrStop(const char*, const char*)
         raise(SIGKILL);
     return true;
 }
-} // namespace
 
-// Stopped at any step of putting its set in place, an export leaves the card
-// folder to the next import as the previous set whole or the new one whole;
-// the import settles it before reading.
-TEST_F(ExchangeTest, ExportCutAtAnyStepLeavesThePreviousSetOrTheNewOne)
+void ExchangeTest::CutEveryStep(ExportCuts* pCuts)
 {
     Fill();
     ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
     Write(Folder() + "/OLD.CT", {5});
     Write(Folder() + "/README.TXT", {3});
-    const auto before = Entries(Folder());
-    const std::string saved = devroot + "/saved";
-    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+    pCuts->before = Entries(Folder());
+    pCuts->saved = devroot + "/saved";
+    std::filesystem::copy(Folder(), pCuts->saved, std::filesystem::copy_options::recursive);
     AddLinked(Wpt("LATER", 5, 5));
     ASSERT_EQ(2, T_NAV_nAddTrack(MakeTrack(5000, 7), 1300000900, "COVE", FALSE));
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(2)));
-    const auto content = Content();
+    pCuts->next = Content();
 
     g_cardSteps = 0;
     g_cardStepsLeft = 0;
@@ -376,15 +471,13 @@ TEST_F(ExchangeTest, ExportCutAtAnyStepLeavesThePreviousSetOrTheNewOne)
     ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
     tnavdata::g_pfnCardStep = NULL;
     const U32 steps = g_cardSteps;
-    const auto after = Entries(Folder());
-    ASSERT_NE(before, after);
+    pCuts->after = Entries(Folder());
+    ASSERT_NE(pCuts->before, pCuts->after);
     ASSERT_GT(steps, 10u) << "folders made, the previous set aside, the new one in, the previous one removed";
 
-    bool sawNew = false;
     for (U32 cut = 1; cut <= steps; cut++) {
         SCOPED_TRACE("cut at step " + std::to_string(cut));
-        tsupport::RemoveTree(Folder());
-        std::filesystem::copy(saved, Folder(), std::filesystem::copy_options::recursive);
+        PutCard(pCuts->saved);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -396,22 +489,164 @@ TEST_F(ExchangeTest, ExportCutAtAnyStepLeavesThePreviousSetOrTheNewOne)
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        pCuts->states.push_back(devroot + "/cut" + std::to_string(cut));
+        std::filesystem::copy(Folder(), pCuts->states.back(), std::filesystem::copy_options::recursive);
+    }
+}
+
+} // namespace
+
+// Stopped at any step of putting its set in place, an export leaves the card
+// folder to the next import as the previous set whole or the new one whole;
+// the import settles it before reading.
+TEST_F(ExchangeTest, ExportCutAtAnyStepLeavesThePreviousSetOrTheNewOne)
+{
+    ExportCuts cuts;
+    CutEveryStep(&cuts);
+    ASSERT_FALSE(HasFatalFailure());
+    bool sawNew = false;
+    for (size_t k = 0; k < cuts.states.size(); k++) {
+        SCOPED_TRACE("cut at step " + std::to_string(k + 1));
+        PutCard(cuts.states[k]);
         T_NAV_DATA_vDoImportFromMMC();
         EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
-        EXPECT_TRUE(content == Content()) << "the store already held either set";
-        auto got = Entries(Folder());
-        // Staging the import leaves for the next export to clear.
-        for (auto it = got.begin(); it != got.end();)
-            it = it->first.rfind(".new", 0) == 0 ? got.erase(it) : std::next(it);
-        const bool isOld = got == before, isNew = got == after;
+        EXPECT_TRUE(cuts.next == Content()) << "the store already held either set";
+        const auto got = Settled(Folder());
+        const bool isOld = got == cuts.before, isNew = got == cuts.after;
         EXPECT_TRUE(isOld || isNew);
         EXPECT_FALSE(sawNew && isOld) << "once the new set counts as in, it stays in";
         sawNew = sawNew || isNew;
         // The next export starts from what was settled.
         EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-        EXPECT_EQ(after, Entries(Folder()));
+        EXPECT_EQ(cuts.after, Entries(Folder()));
     }
     EXPECT_TRUE(sawNew);
+}
+
+namespace {
+
+// The card of the test mounted write-protected while in scope, as the card
+// task mounts a card whose switch is set.
+class WriteProtectedCard {
+public:
+    WriteProtectedCard(const std::string& card, const std::string& device) : m_card(card), m_device(device)
+    {
+        m_mounted = rename(card.c_str(), device.c_str()) == 0 && mkdir(card.c_str(), 0755) == 0 &&
+                    P_MOUNT_nMount(device.c_str(), card.c_str(), "vfat", MS_RDONLY, "") == 0;
+    }
+    ~WriteProtectedCard()
+    {
+        P_MOUNT_nUmount(m_card.c_str());
+        rmdir(m_card.c_str());
+        rename(m_device.c_str(), m_card.c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_card, m_device;
+    bool m_mounted = false;
+};
+
+// Lets the first card step through and refuses every one after it.
+U32 g_stepsTaken = 0;
+bool FirstStepOnly(const char*, const char*) { return ++g_stepsTaken == 1; }
+
+} // namespace
+
+// A card an export left at any of its steps is offered for import when it
+// comes in, and the import brings in one whole set: the one the export
+// settles to on a card that can be written, the same one read where it
+// stands on a write-protected card (which is not written), and the same
+// when settling stops after its first step (the next import settles it).
+TEST_F(ExchangeTest, CardOfAnExportCutAtAnyStepIsOfferedAndBringsInOneWholeSet)
+{
+    ExportCuts cuts;
+    CutEveryStep(&cuts);
+    ASSERT_FALSE(HasFatalFailure());
+    // What an empty store takes in from each set.
+    const std::string previous = "Loaded 2 tracks, 5 waypoints 1 routes and 1 groups.",
+                      next = "Loaded 3 tracks, 6 waypoints 1 routes and 1 groups.";
+    enum Mode { kWritable, kWriteProtected, kSettlingStops };
+    const char* const modeNames[] = {"a card that can be written", "a write-protected card",
+                                     "settling that stops after its first step"};
+    bool sawNew = false;
+    for (size_t k = 0; k < cuts.states.size(); k++) {
+        bool isNew = false; // the set the card that can be written brought
+        for (Mode m : {kWritable, kWriteProtected, kSettlingStops}) {
+            SCOPED_TRACE("cut at step " + std::to_string(k + 1) + ", " + modeNames[m]);
+            PutCard(cuts.states[k]);
+            const auto cut = Entries(Folder());
+            std::optional<WriteProtectedCard> protect;
+            if (m == kWriteProtected) {
+                protect.emplace(card, devroot + "/protected");
+                ASSERT_TRUE(protect->Mounted());
+            }
+            g_stepsTaken = 0;
+            tnavdata::g_pfnCardStep = m == kSettlingStops ? FirstStepOnly : NULL;
+            EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
+            T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+            s_notes.clear();
+            T_NAV_DATA_vDoImportFromMMC();
+            tnavdata::g_pfnCardStep = NULL;
+            ASSERT_FALSE(s_notes.empty());
+            const std::string& got = s_notes.front();
+            EXPECT_TRUE(got == previous || got == next) << got;
+            if (m == kWritable)
+                isNew = got == next;
+            else
+                EXPECT_EQ(isNew, got == next) << "not the set the export settles to";
+            if (m == kWriteProtected)
+                EXPECT_EQ(cut, Entries(Folder())) << "the write-protected card was written";
+            protect.reset();
+            if (m == kSettlingStops) {
+                T_NAV_DATA_bCardHasNavData(0);
+                EXPECT_EQ(isNew ? cuts.after : cuts.before, Settled(Folder())) << "not settled by the next import";
+            }
+        }
+        EXPECT_FALSE(sawNew && !isNew) << "once the new set counts as in, it stays in";
+        sawNew = sawNew || isNew;
+    }
+    EXPECT_TRUE(sawNew);
+}
+
+// A link or a plain file at a name the export keeps for its own folders is
+// not the export's: the import passes it over with a log line, offers and
+// reads the set beside it, opens nothing a link names, and leaves it there.
+TEST_F(ExchangeTest, LeftoverThatIsNoFolderIsPassedOverByTheImport)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const auto content = Content();
+    const std::string outside = devroot + "/outside";
+    mkdir(outside.c_str(), 0777);
+    Write(outside + "/DATA.CWR", SlotRecord(1, Wpt("OFFCARD", 2, 2)));
+    struct Case {
+        const char* name;
+        bool link; // else a plain file
+    } cases[] = {{".old", true}, {".ready", true}, {".old", false}, {".ready", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.link ? " a link" : " a plain file"));
+        const std::string at = Folder() + "/" + c.name;
+        if (c.link)
+            ASSERT_EQ(0, symlink(outside.c_str(), at.c_str()));
+        else
+            Write(at, {1});
+        const auto cardBefore = Entries(Folder());
+        tsupport::TreeWatch watch(outside);
+        ASSERT_TRUE(watch.Valid());
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        T_NAV_DATA_vDoImportFromMMC();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed) << s_note;
+        EXPECT_TRUE(content == Content());
+        EXPECT_NE(std::string::npos, log.find(std::string(c.name) + " in the card folder is no folder of the export"))
+            << log;
+        EXPECT_EQ(std::vector<std::string>{}, watch.Opened());
+        EXPECT_EQ(cardBefore, Entries(Folder()));
+        unlink(at.c_str());
+    }
 }
 
 namespace {

@@ -182,8 +182,9 @@ struct Step {
 };
 
 // What the list on flash still names after a rename or delete of its batch
-// failed: until it is done, a record of it written or deleted anew takes its
-// step out first, so that the list is never replayed over a newer record.
+// failed. Until it is done, the list (and for a write, the record's ".tmp")
+// holds the only copy of that change: a later change to the same record
+// finishes it first, and fails while it still cannot be finished.
 std::vector<Step> s_unfinished;
 
 bool sameRecord(const Step& s, const char* dir, U32 index) { return s.dir == dir && s.index == index; }
@@ -256,28 +257,37 @@ bool dropList()
 }
 
 // Tries the unfinished steps again and puts the list on flash back to those
-// still failing, leaving out the ones giveWay names (their records are about
-// to be written or deleted anew). FALSE when the list could not be changed:
-// it then names what it did before.
-template <class GiveWay> bool settle(GiveWay giveWay)
+// still failing. FALSE when the list could not be changed (it then names
+// what it did before), or when a step of a record `mine` names still fails:
+// that record cannot change before it is done.
+template <class Mine> bool settle(Mine mine)
 {
     if (s_unfinished.empty())
         return true;
     std::vector<Step> left;
+    int err = 0;
     for (const Step& s : s_unfinished)
-        if (!giveWay(s) && !stepDone(s))
+        if (!stepDone(s)) {
+            if (mine(s))
+                err = errno;
             left.push_back(s);
+        }
     for (const char* d : {kWpts, kRoutes, kTracks})
         syncDir(dirPath(d));
-    if (!(left.empty() ? dropList() : putList(listText(left, true), false)))
+    if (left.size() != s_unfinished.size() && !(left.empty() ? dropList() : putList(listText(left, true), false)))
         return false;
     s_unfinished = std::move(left);
+    for (const Step& s : s_unfinished)
+        if (mine(s)) {
+            failure(s.bDelete ? "delete" : "write", recordPath(s.dir, s.index), err);
+            return false;
+        }
     return true;
 }
 
 // Before a record is written or deleted outside a batch: a step of an
-// unfinished list for it goes first.
-bool clearStepFor(const char* dir, U32 index)
+// unfinished list for it is finished first.
+bool finishStepFor(const char* dir, U32 index)
 {
     for (const Step& s : s_unfinished)
         if (sameRecord(s, dir, index))
@@ -308,7 +318,7 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
         rec.bytes.insert(rec.bytes.end(), body, body + n);
         return true;
     }
-    if (!clearStepFor(dir, index))
+    if (!finishStepFor(dir, index))
         return false;
     std::string tmp = final + ".tmp";
     // Made afresh, so a link in its place is never written through.
@@ -348,7 +358,7 @@ bool deleteRecordFile(const char* dir, U32 index)
         return true;
     }
     s_batched.erase(path);
-    if (!clearStepFor(dir, index))
+    if (!finishStepFor(dir, index))
         return false;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
@@ -845,9 +855,10 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     s_batched.clear();
     if (recs.empty())
         return TRUE;
-    // What an earlier batch left unfinished is tried again, and goes into
-    // this batch's list, which takes the old one's place; a record this
-    // batch changes again needs no earlier step.
+    // What an earlier batch left unfinished is tried again; what still
+    // fails goes into this batch's list, which takes the old one's place.
+    // A record this batch changes again must have its earlier step done
+    // first: its ".tmp" is about to be written over.
     if (!settle([&](const Step& s) { return recs.count(recordPath(s.dir, s.index)) != 0; }))
         return FALSE;
     std::vector<Step> steps;

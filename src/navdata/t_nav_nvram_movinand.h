@@ -77,8 +77,8 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // batch reached flash (the store's T_NAV_TWR_bEndBatch puts memory back to
 // match). Once the batch's list of changes is on flash the batch counts as
 // done: a rename or delete that still fails stays listed for the next batch
-// or start to finish, and a record written or deleted directly meanwhile
-// takes its change out of the list first.
+// or start to finish. A later change to that record, in a batch or not,
+// finishes it first, and fails while it still cannot be finished.
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Replaces every slot, route and track file at once: the new set is written

@@ -29,6 +29,7 @@
 namespace tnavnvram {
 void (*g_pfnBatchStep)(void) = NULL;
 void (*g_pfnLiveWrite)(void) = NULL;
+void (*g_pfnFolderEmptied)(const char*) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -631,12 +632,21 @@ void T_NAV_NVRAM_vRemoveDir(const char* pPath)
             log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
     }
     closedir(d);
+    if (tnavnvram::g_pfnFolderEmptied != NULL)
+        tnavnvram::g_pfnFolderEmptied(pPath);
     if (rmdir(pPath) != 0)
         log_me("nav flash: cannot remove %s: %s\n", pPath, strerror(errno));
 }
 
 void T_NAV_NVRAM_vErase(void)
 {
+    {
+        // First, so that a live-track write composed before finds the count
+        // moved on and starts no file while the folder is emptied.
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        s_u32LiveErasures.fetch_add(1);
+        s_currentTrackOffset = 0;
+    }
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         T_NAV_NVRAM_vRemoveDir(dirPath(d).c_str());
     for (const char* d : {kWpts, kRoutes, kTracks}) {
@@ -646,11 +656,6 @@ void T_NAV_NVRAM_vErase(void)
     // A list of changes names records that are gone now.
     unlink(dirPath(kJournal).c_str());
     s_unfinished.clear();
-    {
-        std::lock_guard<std::mutex> live(s_liveMutex);
-        s_u32LiveErasures.fetch_add(1);
-        s_currentTrackOffset = 0;
-    }
     allTracksChanged();
 }
 

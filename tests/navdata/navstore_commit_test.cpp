@@ -105,6 +105,41 @@ protected:
         Restart();
         return testing::internal::GetCapturedStdout();
     }
+    // The set the PC link replaces the filled store with: every waypoint and
+    // route renamed and moved, the first track replaced, the second gone, a
+    // third added.
+    struct NewSet {
+        std::vector<WAYPOINT> slots = std::vector<WAYPOINT>(NAV_MAX_WAYPOINTS);
+        std::vector<ROUTE> routes = std::vector<ROUTE>(NAV_MAX_ROUTES);
+        std::vector<std::unique_ptr<TRACK>> tracks;
+        TRACK* set[NAV_MAX_TRACKS] = {};
+        NewSet()
+        {
+            for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+                slots[s] = *T_NAV_pGetWaypoint(s);
+                if (slots[s].u8Status == WPT_STATUS_STORED || slots[s].u8Status == WPT_STATUS_MOB) {
+                    slots[s].sName[0] = 'N';
+                    slots[s].pt.x += 10;
+                }
+            }
+            for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+                routes[r] = *T_NAV_pGetRoute(r);
+                if (T_NAV_bRouteUsed(&routes[r]))
+                    strcpy(routes[r].sName, "NEWTRIP");
+            }
+            for (U32 k : {0u, 2u}) {
+                tracks.push_back(std::make_unique<TRACK>(*MakeTrack((S32)k * 7000, 40 + k)));
+                tracks.back()->sHeader.u32DateTime = 1600000000 + k;
+                set[k] = tracks.back().get();
+            }
+        }
+        BOOLEAN Replace() { return T_NAV_NVRAM_bReplaceAll(slots.data(), routes.data(), set); }
+    };
+    static bool Same(const Snapshot& a, const Snapshot& b)
+    {
+        return a.slots == b.slots && a.routes == b.routes && a.tracks == b.tracks;
+    }
+
     // A record whose rename or delete fails: a folder in its place. Lifted,
     // the place holds again what the failed step left there.
     std::map<std::string, std::vector<U8>> blocked;
@@ -382,30 +417,8 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
     Restart();
     SaveRoot();
     const Snapshot old = Snap();
-    // The new set: every waypoint and route renamed and moved, the first
-    // track replaced, the second gone, a third added.
-    std::vector<WAYPOINT> slots(NAV_MAX_WAYPOINTS);
-    std::vector<ROUTE> routes(NAV_MAX_ROUTES);
-    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
-        slots[s] = *T_NAV_pGetWaypoint(s);
-        if (slots[s].u8Status == WPT_STATUS_STORED || slots[s].u8Status == WPT_STATUS_MOB) {
-            slots[s].sName[0] = 'N';
-            slots[s].pt.x += 10;
-        }
-    }
-    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
-        routes[r] = *T_NAV_pGetRoute(r);
-        if (T_NAV_bRouteUsed(&routes[r]))
-            strcpy(routes[r].sName, "NEWTRIP");
-    }
-    std::vector<std::unique_ptr<TRACK>> tracks;
-    TRACK* set[NAV_MAX_TRACKS] = {};
-    for (U32 k : {0u, 2u}) {
-        tracks.push_back(std::make_unique<TRACK>(*MakeTrack((S32)k * 7000, 40 + k)));
-        tracks.back()->sHeader.u32DateTime = 1600000000 + k;
-        set[k] = tracks.back().get();
-    }
-    auto replace = [&] { return T_NAV_NVRAM_bReplaceAll(slots.data(), routes.data(), set); };
+    NewSet set;
+    auto replace = [&] { return set.Replace(); };
 
     ASSERT_TRUE(replace());
     const U32 steps = s_steps;
@@ -421,8 +434,7 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
         ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { replace(); }));
         Restart();
         const Snapshot got = Snap();
-        const bool isOld = got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks;
-        const bool isNew = got.slots == neu.slots && got.routes == neu.routes && got.tracks == neu.tracks;
+        const bool isOld = Same(got, old), isNew = Same(got, neu);
         EXPECT_TRUE(isOld || isNew);
         EXPECT_FALSE(sawNew && isOld) << "once the new set counts it stays";
         sawOld = sawOld || isOld;
@@ -446,9 +458,50 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
     std::filesystem::remove_all(away);
     ExpectNoLeftovers();
     Restart();
-    const Snapshot got = Snap();
-    EXPECT_TRUE(got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks);
+    EXPECT_TRUE(Same(Snap(), old));
     ExpectNoLeftovers();
+}
+
+// A start that finds the mark of a replacement cut off after it, with
+// something it cannot remove where an old folder goes aside: it still runs
+// on the new set whole, and a route saved in that run survives the next
+// start, once the obstacle is gone too.
+TEST_F(FlashCommitTest, StartThatCannotMoveAnOldFolderAsideStillRunsOnTheNewSet)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    Restart();
+    SaveRoot();
+    NewSet set;
+    U32 mark = 0;
+    s_onStep = [&] {
+        if (mark == 0 && Exists(root + "/navreplace"))
+            mark = s_steps;
+    };
+    ASSERT_TRUE(set.Replace());
+    s_onStep = nullptr;
+    const U32 steps = s_steps;
+    Restart();
+    const Snapshot neu = Snap();
+    ASSERT_NE(mark, 0u);
+    const std::string stuck = root + "/routes.old/stuck";
+    for (U32 cut = mark; cut <= steps; cut++) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        PutRootBack();
+        ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { set.Replace(); }));
+        mkdir((root + "/routes.old").c_str(), 0777);
+        ASSERT_EQ(0, mkdir(stuck.c_str(), 0777));
+        Restart();
+        EXPECT_TRUE(Same(Snap(), neu));
+        const U16 r = AddRoute(Rte("SAVED", {T_NAV_pGetRoute(0)->anWaypoint[0]}));
+        ASSERT_NE(r, NAV_ID_NONE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + r)));
+        const Snapshot saved = Snap();
+        std::filesystem::remove_all(root + "/routes.old");
+        Restart();
+        EXPECT_TRUE(Same(Snap(), saved));
+        EXPECT_STREQ(T_NAV_pGetRoute(r)->sName, "SAVED");
+        ExpectNoLeftovers();
+    }
 }
 
 // A card import with tracks, cut off at every step of its writes: after the

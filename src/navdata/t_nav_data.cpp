@@ -1713,8 +1713,9 @@ BOOLEAN T_NAV_DATA_bSaveBufferCommit(BOOLEAN bTransferOk)
         refusalNote("could not be written to flash");
         return FALSE;
     }
-    // The new files are the store now: read them in as at start-up. The
-    // default group of the old set names nothing in the new one.
+    // The new files are the store now, as for the next start (one the
+    // store could not swap in yet it reads from beside): read them in as at
+    // start-up. The default group of the old set names nothing in the new one.
     H_DATABASE_bUpdateValueU32(FCID_SNDG, NAV_ID_NONE, P_NORMAL);
     T_NAV_vInitTracksWaypointsRoutes();
     for (U32 t = 0; t < NAV_MAX_TRACKS; t++)

@@ -29,6 +29,7 @@
 namespace tnavnvram {
 void (*g_pfnBatchStep)(void) = NULL;
 void (*g_pfnLiveWrite)(void) = NULL;
+void (*g_pfnFolderEmptied)(const char*) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -169,6 +170,13 @@ const char* const kUnfinished = "unfinished";
 // rest.
 const char* const kReplaced = "navreplace";
 
+// The mark is down but a new folder could not be swapped in: the new set
+// counts, and is read from beside its place until a later change or start
+// swaps it in. Changes wait (fail) meanwhile, as the swap replaces the
+// folders they would go to. Read by track loads of any task.
+std::atomic<bool> s_bSwapPending{false};
+bool setInPlace();
+
 void batchStep()
 {
     if (tnavnvram::g_pfnBatchStep != NULL)
@@ -182,8 +190,9 @@ struct Step {
 };
 
 // What the list on flash still names after a rename or delete of its batch
-// failed: until it is done, a record of it written or deleted anew takes its
-// step out first, so that the list is never replayed over a newer record.
+// failed. Until it is done, the list (and for a write, the record's ".tmp")
+// holds the only copy of that change: a later change to the same record
+// finishes it first, and fails while it still cannot be finished.
 std::vector<Step> s_unfinished;
 
 bool sameRecord(const Step& s, const char* dir, U32 index) { return s.dir == dir && s.index == index; }
@@ -256,28 +265,37 @@ bool dropList()
 }
 
 // Tries the unfinished steps again and puts the list on flash back to those
-// still failing, leaving out the ones giveWay names (their records are about
-// to be written or deleted anew). FALSE when the list could not be changed:
-// it then names what it did before.
-template <class GiveWay> bool settle(GiveWay giveWay)
+// still failing. FALSE when the list could not be changed (it then names
+// what it did before), or when a step of a record `mine` names still fails:
+// that record cannot change before it is done.
+template <class Mine> bool settle(Mine mine)
 {
     if (s_unfinished.empty())
         return true;
     std::vector<Step> left;
+    int err = 0;
     for (const Step& s : s_unfinished)
-        if (!giveWay(s) && !stepDone(s))
+        if (!stepDone(s)) {
+            if (mine(s))
+                err = errno;
             left.push_back(s);
+        }
     for (const char* d : {kWpts, kRoutes, kTracks})
         syncDir(dirPath(d));
-    if (!(left.empty() ? dropList() : putList(listText(left, true), false)))
+    if (left.size() != s_unfinished.size() && !(left.empty() ? dropList() : putList(listText(left, true), false)))
         return false;
     s_unfinished = std::move(left);
+    for (const Step& s : s_unfinished)
+        if (mine(s)) {
+            failure(s.bDelete ? "delete" : "write", recordPath(s.dir, s.index), err);
+            return false;
+        }
     return true;
 }
 
 // Before a record is written or deleted outside a batch: a step of an
-// unfinished list for it goes first.
-bool clearStepFor(const char* dir, U32 index)
+// unfinished list for it is finished first.
+bool finishStepFor(const char* dir, U32 index)
 {
     for (const Step& s : s_unfinished)
         if (sameRecord(s, dir, index))
@@ -308,7 +326,7 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
         rec.bytes.insert(rec.bytes.end(), body, body + n);
         return true;
     }
-    if (!clearStepFor(dir, index))
+    if (!setInPlace() || !finishStepFor(dir, index))
         return false;
     std::string tmp = final + ".tmp";
     // Made afresh, so a link in its place is never written through.
@@ -348,7 +366,7 @@ bool deleteRecordFile(const char* dir, U32 index)
         return true;
     }
     s_batched.erase(path);
-    if (!clearStepFor(dir, index))
+    if (!setInPlace() || !finishStepFor(dir, index))
         return false;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
@@ -531,45 +549,79 @@ bool isRegular(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Where a folder of the set is read from: beside its place while a new
+// folder waits to be swapped in.
+std::string setDir(const char* name)
+{
+    const std::string dir = dirPath(name);
+    return s_bSwapPending && isRealDir(dir + ".new") ? dir + ".new" : dir;
+}
+
+// With the mark down the old set is void: every new folder not yet in place
+// goes in, the old one moved aside, or removed where it stands when the
+// place aside cannot be cleared. TRUE once all are in: the mark then goes.
+// Else the swap stays pending.
+bool swapInRest()
+{
+    bool all = true;
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        const std::string dir = dirPath(d);
+        if (!isRealDir(dir + ".new"))
+            continue;
+        removeAside(dir + ".old");
+        if (rename(dir.c_str(), (dir + ".old").c_str()) != 0 && errno != ENOENT)
+            removeAside(dir);
+        if (rename((dir + ".new").c_str(), dir.c_str()) != 0) {
+            failure("rename", dir + ".new", errno);
+            all = false;
+        }
+    }
+    syncDir(root());
+    allTracksChanged();
+    s_bSwapPending = !all;
+    if (!all) {
+        log_me("nav flash: the new set is read from beside its folders until it can be swapped in\n");
+        return false;
+    }
+    unlink(dirPath(kReplaced).c_str());
+    syncDir(root());
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        removeAside(dirPath(d) + ".old");
+        removeAside(dirPath(d) + ".new"); // only something that was never a folder
+    }
+    return true;
+}
+
+// Before a change: a pending swap is tried again, and the change fails
+// while it still cannot be done.
+bool setInPlace() { return !s_bSwapPending || swapInRest(); }
+
 // At start, a whole-set replacement that did not end. With its mark in place
-// it counts as done: every new folder not yet swapped in is, and a batch list
-// from before it goes with the old set. Without the mark the new set was
+// it counts as done: every new folder not yet swapped in is (or, while one
+// cannot be, the set is read from beside it), and a batch list from before
+// it goes with the old set. Without the mark the new set was
 // never complete and goes; a folder moved aside without a mark comes back.
 void finishReplacement()
 {
-    const std::string mark = dirPath(kReplaced);
-    const bool done = isRegular(mark);
-    if (done) {
+    s_bSwapPending = false;
+    if (isRegular(dirPath(kReplaced))) {
         log_me("nav flash: finishing a replacement of the whole set\n");
         unlink(dirPath(kJournal).c_str());
+        swapInRest();
+        return;
     }
-    bool swapped = true;
     for (const char* d : {kWpts, kRoutes, kTracks}) {
         const std::string dir = dirPath(d);
         struct stat st;
-        if (done && isRealDir(dir + ".new")) {
-            removeAside(dir + ".old");
-            rename(dir.c_str(), (dir + ".old").c_str());
-            if (rename((dir + ".new").c_str(), dir.c_str()) != 0) {
-                failure("rename", dir + ".new", errno);
-                rename((dir + ".old").c_str(), dir.c_str());
-                swapped = false;
-            }
-        } else if (!done && lstat(dir.c_str(), &st) != 0 && isRealDir(dir + ".old")) {
+        if (lstat(dir.c_str(), &st) != 0 && isRealDir(dir + ".old")) {
             log_me("nav flash: restoring %s from before an unfinished replacement\n", d);
             rename((dir + ".old").c_str(), dir.c_str());
         }
     }
     syncDir(root());
-    // A new folder that would not go in keeps the mark for the next start.
-    if (done && swapped) {
-        unlink(mark.c_str());
-        syncDir(root());
-    }
     for (const char* d : {kWpts, kRoutes, kTracks}) {
         removeAside(dirPath(d) + ".old");
-        if (!done || swapped)
-            removeAside(dirPath(d) + ".new");
+        removeAside(dirPath(d) + ".new");
     }
 }
 
@@ -585,6 +637,7 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
     s_bRootSet = pRoot != NULL;
     s_root = pRoot != NULL ? pRoot : "";
     s_unfinished.clear();
+    s_bSwapPending = false;
     allTracksChanged();
 }
 
@@ -621,26 +674,34 @@ void T_NAV_NVRAM_vRemoveDir(const char* pPath)
             log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
     }
     closedir(d);
+    if (tnavnvram::g_pfnFolderEmptied != NULL)
+        tnavnvram::g_pfnFolderEmptied(pPath);
     if (rmdir(pPath) != 0)
         log_me("nav flash: cannot remove %s: %s\n", pPath, strerror(errno));
 }
 
 void T_NAV_NVRAM_vErase(void)
 {
+    {
+        // First, so that a live-track write composed before finds the count
+        // moved on and starts no file while the folder is emptied.
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        s_u32LiveErasures.fetch_add(1);
+        s_currentTrackOffset = 0;
+    }
     for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
         T_NAV_NVRAM_vRemoveDir(dirPath(d).c_str());
     for (const char* d : {kWpts, kRoutes, kTracks}) {
         removeAside(dirPath(d) + ".old");
         removeAside(dirPath(d) + ".new");
     }
-    // A list of changes names records that are gone now.
+    // A list of changes names records that are gone now; a replacement's
+    // mark, folders that are gone too.
     unlink(dirPath(kJournal).c_str());
+    unlink(dirPath(kReplaced).c_str());
+    syncDir(root());
     s_unfinished.clear();
-    {
-        std::lock_guard<std::mutex> live(s_liveMutex);
-        s_u32LiveErasures.fetch_add(1);
-        s_currentTrackOffset = 0;
-    }
+    s_bSwapPending = false;
     allTracksChanged();
 }
 
@@ -653,7 +714,7 @@ void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnW
 
 void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
 {
-    std::string dir = dirPath(pDirName);
+    std::string dir = setDir(pDirName);
     FolderKind kind = kindOf(pDirName);
     // Damaged track files are dropped or cut on the way.
     AllTracksChangedAtEnd touched{kind.type == NAV_FILE_TYPE_TRACK};
@@ -845,9 +906,12 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     s_batched.clear();
     if (recs.empty())
         return TRUE;
-    // What an earlier batch left unfinished is tried again, and goes into
-    // this batch's list, which takes the old one's place; a record this
-    // batch changes again needs no earlier step.
+    if (!setInPlace())
+        return FALSE;
+    // What an earlier batch left unfinished is tried again; what still
+    // fails goes into this batch's list, which takes the old one's place.
+    // A record this batch changes again must have its earlier step done
+    // first: its ".tmp" is about to be written over.
     if (!settle([&](const Step& s) { return recs.count(recordPath(s.dir, s.index)) != 0; }))
         return FALSE;
     std::vector<Step> steps;
@@ -1009,6 +1073,10 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
         !installed(s_upper.pfnPackSlot != NULL && s_upper.pfnPackRoute != NULL && s_upper.pfnPackTrack != NULL,
                    "T_NAV_DATA_vPackSlot"))
         return FALSE;
+    // A new set still waiting beside its place goes in first: writing this
+    // one would clear its folders.
+    if (!setInPlace())
+        return FALSE;
     AllTracksChangedAtEnd touched{true};
     const char* const dirs[] = {kWpts, kRoutes, kTracks};
     const std::string kNew = ".new", kOld = ".old";
@@ -1029,39 +1097,50 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
         return FALSE;
     }
     batchStep();
-    int swapped = 0;
-    bool ok = true, back = true;
-    for (const char* d : dirs) {
-        if (rename(dirPath(d).c_str(), (dirPath(d) + kOld).c_str()) != 0 && errno != ENOENT) {
-            failure("rename", dirPath(d), errno);
-            ok = false;
+    // had[k]: dirs[k] was there and is aside now (a missing one is no error).
+    bool had[3] = {false, false, false};
+    int at = 0;         // folders swapped in whole
+    bool moved = false; // dirs[at] itself moved aside before its swap failed
+    for (; at < 3; at++) {
+        const std::string dir = dirPath(dirs[at]);
+        had[at] = rename(dir.c_str(), (dir + kOld).c_str()) == 0;
+        if (!had[at] && errno != ENOENT) {
+            failure("rename", dir, errno);
             break;
         }
         batchStep();
-        if (rename((dirPath(d) + kNew).c_str(), dirPath(d).c_str()) != 0) {
-            failure("rename", dirPath(d) + kNew, errno);
-            back = rename((dirPath(d) + kOld).c_str(), dirPath(d).c_str()) == 0;
-            ok = false;
+        if (rename((dir + kNew).c_str(), dir.c_str()) != 0) {
+            failure("rename", dir + kNew, errno);
+            moved = true;
             break;
         }
         batchStep();
-        swapped++;
     }
-    if (!ok) {
+    if (at < 3) {
         // Back to the folders we started with; only then does the mark go.
-        // Should that fail too, the mark stays and the next start finishes
-        // the replacement.
-        for (int k = swapped - 1; k >= 0; k--) {
-            back = rename(dirPath(dirs[k]).c_str(), (dirPath(dirs[k]) + kNew).c_str()) == 0 && back;
-            back = rename((dirPath(dirs[k]) + kOld).c_str(), dirPath(dirs[k]).c_str()) == 0 && back;
+        bool back = true;
+        for (int k = at; k >= 0; k--) {
+            const std::string dir = dirPath(dirs[k]);
+            const bool clear = k == at || rename(dir.c_str(), (dir + kNew).c_str()) == 0;
+            if (!clear || ((k < at || moved) && had[k] && rename((dir + kOld).c_str(), dir.c_str()) != 0))
+                back = false;
         }
         syncDir(root());
         if (back) {
             unlink(dirPath(kReplaced).c_str());
             syncDir(root());
             dropNew();
+            return FALSE;
         }
-        return FALSE;
+        // Neither way through: with its mark down the new set counts, as it
+        // will at the next start. It goes in now if it can, else it is read
+        // from beside its place and changes wait until it does.
+        log_me("nav flash: a replacement could not be put back; the new set stands\n");
+        dropList();
+        s_unfinished.clear();
+        s_batched.clear();
+        swapInRest();
+        return TRUE;
     }
     syncDir(root());
     // A list of changes names records of the old set.
@@ -1087,7 +1166,7 @@ TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
     L_MUTEX_LockWait(RES_STATIC_TRACK);
     bool loaded = false;
     if (nIndex < NAV_MAX_TRACKS) {
-        std::string path = recordPath(kTracks, nIndex);
+        std::string path = setDir(kTracks) + "/" + std::to_string(nIndex);
         if (FILE* f = fopen(path.c_str(), "rb")) {
             loaded = readExact(f, s_trackBytes, sizeof s_trackBytes);
             fclose(f);

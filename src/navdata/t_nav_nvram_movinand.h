@@ -63,7 +63,8 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out);
 
 // Writers and deleters: TRUE when flash now holds what was asked (or the
 // point-of-sale demonstration suppressed the change); FALSE is a failure.
-// Each file is written aside and renamed into place.
+// Each file is written aside and renamed into place. While a replaced set
+// waits beside its place (T_NAV_NVRAM_bReplaceAll) every change fails.
 BOOLEAN T_NAV_NVRAM_vSaveWaypoint(const WAYPOINT* pWaypoint, U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vSaveRoute(const ROUTE* pRoute, U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverridePointOfSale);
@@ -77,16 +78,21 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // batch reached flash (the store's T_NAV_TWR_bEndBatch puts memory back to
 // match). Once the batch's list of changes is on flash the batch counts as
 // done: a rename or delete that still fails stays listed for the next batch
-// or start to finish, and a record written or deleted directly meanwhile
-// takes its change out of the list first.
+// or start to finish. A later change to that record, in a batch or not,
+// finishes it first, and fails while it still cannot be finished.
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Replaces every slot, route and track file at once: the new set is written
 // into folders beside the old ones and flushed, then a mark is put down and
 // the folders are swapped by rename; a start that finds the mark finishes
-// the swap. FALSE, with the files as they were, when anything fails. Slots
-// of status 1, 3, 16 and 17, routes with points or a date and the non-NULL
-// tracks with points are written; the demonstration state does not stop it.
+// the swap. FALSE, with the files as they were, when anything fails before
+// the mark (an earlier set still waiting to go in included), or a swap
+// fails and the folders go back. TRUE once the new set counts: swapped in,
+// or, when a failed swap could not be put back, read from beside its place
+// (scans and track loads) until a later change or start swaps it in;
+// changes fail until then, so none is lost. Slots of status 1, 3, 16 and
+// 17, routes with points or a date and the non-NULL tracks with points are
+// written; the demonstration state does not stop it.
 // The caller holds mutex 9.
 BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack);
 // Whether a change may reach flash now (not in the point-of-sale

@@ -14,4 +14,8 @@ extern void (*g_pfnBatchStep)(void);
 // test can hold the write there; NULL when unused.
 extern void (*g_pfnLiveWrite)(void);
 
+// Called by T_NAV_NVRAM_vRemoveDir once a folder's files are deleted, before
+// the folder is, so a test can act in between; NULL when unused.
+extern void (*g_pfnFolderEmptied)(const char* pPath);
+
 } // namespace tnavnvram

@@ -105,6 +105,110 @@ protected:
         Restart();
         return testing::internal::GetCapturedStdout();
     }
+    // The set the PC link replaces the filled store with: every waypoint and
+    // route renamed and moved, the first track replaced, the second gone, a
+    // third added.
+    struct NewSet {
+        std::vector<WAYPOINT> slots = std::vector<WAYPOINT>(NAV_MAX_WAYPOINTS);
+        std::vector<ROUTE> routes = std::vector<ROUTE>(NAV_MAX_ROUTES);
+        std::vector<std::unique_ptr<TRACK>> tracks;
+        TRACK* set[NAV_MAX_TRACKS] = {};
+        NewSet()
+        {
+            for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+                slots[s] = *T_NAV_pGetWaypoint(s);
+                if (slots[s].u8Status == WPT_STATUS_STORED || slots[s].u8Status == WPT_STATUS_MOB) {
+                    slots[s].sName[0] = 'N';
+                    slots[s].pt.x += 10;
+                }
+            }
+            for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
+                routes[r] = *T_NAV_pGetRoute(r);
+                if (T_NAV_bRouteUsed(&routes[r]))
+                    strcpy(routes[r].sName, "NEWTRIP");
+            }
+            for (U32 k : {0u, 2u}) {
+                tracks.push_back(std::make_unique<TRACK>(*MakeTrack((S32)k * 7000, 40 + k)));
+                tracks.back()->sHeader.u32DateTime = 1600000000 + k;
+                set[k] = tracks.back().get();
+            }
+        }
+        BOOLEAN Replace() { return T_NAV_NVRAM_bReplaceAll(slots.data(), routes.data(), set); }
+    };
+    static bool Same(const Snapshot& a, const Snapshot& b)
+    {
+        return a.slots == b.slots && a.routes == b.routes && a.tracks == b.tracks;
+    }
+
+    // A record whose rename or delete fails: a folder in its place. Lifted,
+    // the place holds again what the failed step left there.
+    std::map<std::string, std::vector<U8>> blocked;
+    void Block(const std::string& path)
+    {
+        blocked[path] = Read(path);
+        ASSERT_EQ(0, unlink(path.c_str()));
+        ASSERT_EQ(0, mkdir(path.c_str(), 0777));
+    }
+    void Lift(const std::string& path)
+    {
+        ASSERT_EQ(0, rmdir(path.c_str()));
+        Write(path, blocked[path]);
+        blocked.erase(path);
+    }
+    // A batch that saves ONE_A into slot a (or deletes it) and ONE_B into
+    // slot b, whose step for a fails twice once its list is on flash: it
+    // counts as done, and the list keeps the step.
+    void FirstBatch(U16 a, U16 b, bool deleteA)
+    {
+        bool planted = false;
+        s_onStep = [&] {
+            if (!planted && Exists(root + "/navbatch")) {
+                planted = true;
+                Block(Path("wpts", a));
+            }
+        };
+        ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+        if (deleteA) {
+            T_NAV_GROUP_DATA_bRemoveLink(Root(), a);
+            T_NAV_bDeleteWaypoint(a, FALSE);
+        } else {
+            WAYPOINT w = Wpt("ONE_A", 1, 1);
+            T_NAV_vSaveWaypoint(a, &w, FALSE, FALSE);
+        }
+        WAYPOINT w = Wpt("ONE_B", 2, 2);
+        T_NAV_vSaveWaypoint(b, &w, FALSE, FALSE);
+        EXPECT_TRUE(T_NAV_TWR_bEndBatch());
+        s_onStep = nullptr;
+        ASSERT_TRUE(planted);
+        ASSERT_TRUE(Exists(root + "/navbatch"));
+    }
+    // A batch that saves TWO_A into slot a and TWO_C into slot c.
+    static BOOLEAN LaterBatch(U16 a, U16 c)
+    {
+        if (!T_NAV_TWR_bBeginBatch())
+            return FALSE;
+        for (auto [slot, name] : {std::pair{a, "TWO_A"}, std::pair{c, "TWO_C"}}) {
+            WAYPOINT w = Wpt(name, 4, 4);
+            T_NAV_vSaveWaypoint(slot, &w, FALSE, FALSE);
+        }
+        return T_NAV_TWR_bEndBatch();
+    }
+    // A slot's name; "" for free.
+    static std::string Name(U16 slot)
+    {
+        const WAYPOINT* w = T_NAV_pGetWaypoint(slot);
+        return w->u8Status == WPT_STATUS_FREE ? "" : w->sName;
+    }
+    // Three waypoints A, B and C, as the store holds them after a start.
+    void ThreeWaypoints(U16* a, U16* b, U16* c)
+    {
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        *a = AddLinked(Wpt("A", 1, 1));
+        *b = AddLinked(Wpt("B", 2, 2));
+        *c = AddLinked(Wpt("C", 3, 3));
+        ASSERT_NE(*c, NAV_ID_NONE);
+        Restart();
+    }
 };
 
 // A rename and a delete of a batch fail after its list of changes is on
@@ -189,6 +293,122 @@ TEST_F(FlashCommitTest, BatchStepsThatFailNeverUndoALaterSave)
     }
 }
 
+// A later batch that changes a record whose step an earlier batch could not
+// finish: the step is done first, or the later batch fails and leaves it
+// listed. Whatever becomes of the later batch, the store in memory and after
+// a restart holds the earlier batch's record, never the one from before it.
+TEST_F(FlashCommitTest, ALaterBatchNeverDropsAnUnfinishedStepOfItsRecord)
+{
+    enum Fails { NOTHING, ANOTHER_RECORD, ITS_LIST };
+    const struct {
+        const char* what;
+        bool lifted; // the first batch's rename works again before the later batch
+        Fails fails;
+        bool saved;
+    } cases[] = {
+        {"still blocked, another record fails", false, ANOTHER_RECORD, false},
+        {"still blocked, its list fails", false, ITS_LIST, false},
+        {"still blocked", false, NOTHING, false},
+        {"lifted, another record fails", true, ANOTHER_RECORD, false},
+        {"lifted, its list fails", true, ITS_LIST, false},
+        {"lifted", true, NOTHING, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        U16 a, b, c3;
+        ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+        ASSERT_NO_FATAL_FAILURE(FirstBatch(a, b, false));
+        if (c.lifted)
+            ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        const std::string stuck = c.fails == ANOTHER_RECORD ? Path("wpts", c3) + ".tmp" : root + "/navbatch.tmp";
+        if (c.fails == ANOTHER_RECORD)
+            ASSERT_EQ(0, mkdir(stuck.c_str(), 0777));
+        if (c.fails == ITS_LIST)
+            s_onStep = [&] { mkdir(stuck.c_str(), 0777); };
+        EXPECT_EQ(c.saved, (bool)LaterBatch(a, c3));
+        s_onStep = nullptr;
+        rmdir(stuck.c_str());
+        if (!c.lifted)
+            ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        const std::vector<std::string> want = {c.saved ? "TWO_A" : "ONE_A", "ONE_B", c.saved ? "TWO_C" : "C"};
+        EXPECT_EQ((std::vector<std::string>{Name(a), Name(b), Name(c3)}), want) << "in memory";
+        Restart();
+        EXPECT_EQ((std::vector<std::string>{Name(a), Name(b), Name(c3)}), want) << "after a restart";
+        ExpectNoLeftovers();
+    }
+}
+
+// The same later batch cut off at each of its steps, the earlier rename
+// working again: after the next start the store holds the earlier batch
+// whole or the later one whole.
+TEST_F(FlashCommitTest, ALaterBatchCutAtEveryStepLeavesTheEarlierBatchWhole)
+{
+    U16 a, b, c3;
+    ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+    SaveRoot();
+    auto work = [&] {
+        const U32 cut = s_stepsLeft;
+        s_stepsLeft = 0;
+        FirstBatch(a, b, false);
+        Lift(Path("wpts", a));
+        s_steps = 0;
+        s_stepsLeft = cut;
+        return LaterBatch(a, c3);
+    };
+    ASSERT_TRUE(work());
+    const U32 steps = s_steps;
+    ASSERT_GE(steps, 3u) << "two records and the list";
+    const std::vector<std::string> first = {"ONE_A", "ONE_B", "C"}, later = {"TWO_A", "ONE_B", "TWO_C"};
+    bool sawLater = false;
+    for (U32 cut = 1; cut <= steps; cut++) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        PutRootBack();
+        ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { work(); }));
+        Restart();
+        const std::vector<std::string> got = {Name(a), Name(b), Name(c3)};
+        EXPECT_TRUE(got == first || got == later) << got[0] << " " << got[1] << " " << got[2];
+        EXPECT_FALSE(sawLater && got == first) << "once the later batch counts it stays";
+        sawLater = sawLater || got == later;
+        ExpectNoLeftovers();
+    }
+    EXPECT_TRUE(sawLater);
+}
+
+// A record written or deleted directly while an earlier batch's step for it
+// is unfinished and still fails: the change fails, and the step stays, so a
+// restart neither brings back the record from before that batch nor one it
+// deleted (a start after an upgrade would show it, unlinked as it is).
+TEST_F(FlashCommitTest, ADirectChangeWaitsForAnUnfinishedStepOfItsRecord)
+{
+    auto write = [](U16 a) {
+        WAYPOINT w = Wpt("NEW", 5, 5);
+        return T_NAV_NVRAM_vSaveWaypoint(&w, a, FALSE);
+    };
+    auto erase = [](U16 a) { return T_NAV_NVRAM_vDeleteWaypoint(a, FALSE); };
+    const struct {
+        const char* what;
+        bool stepDeletes;
+        std::function<BOOLEAN(U16)> change;
+        const char* after; // slot a after a restart; "" for free
+    } cases[] = {
+        {"a write after a write", false, write, "ONE_A"},
+        {"a delete after a write", false, erase, "ONE_A"},
+        {"a write after a delete", true, write, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        U16 a, b, c3;
+        ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+        ASSERT_NO_FATAL_FAILURE(FirstBatch(a, b, c.stepDeletes));
+        EXPECT_FALSE(c.change(a));
+        ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        RestartAsUpgrade();
+        EXPECT_EQ(Name(a), c.after);
+        EXPECT_EQ(Name(b), "ONE_B");
+        ExpectNoLeftovers();
+    }
+}
+
 // The PC link's replacement of the whole set, cut off at every step: after
 // the next start the store holds the old set whole or the new set whole.
 TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
@@ -197,30 +417,8 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
     Restart();
     SaveRoot();
     const Snapshot old = Snap();
-    // The new set: every waypoint and route renamed and moved, the first
-    // track replaced, the second gone, a third added.
-    std::vector<WAYPOINT> slots(NAV_MAX_WAYPOINTS);
-    std::vector<ROUTE> routes(NAV_MAX_ROUTES);
-    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
-        slots[s] = *T_NAV_pGetWaypoint(s);
-        if (slots[s].u8Status == WPT_STATUS_STORED || slots[s].u8Status == WPT_STATUS_MOB) {
-            slots[s].sName[0] = 'N';
-            slots[s].pt.x += 10;
-        }
-    }
-    for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
-        routes[r] = *T_NAV_pGetRoute(r);
-        if (T_NAV_bRouteUsed(&routes[r]))
-            strcpy(routes[r].sName, "NEWTRIP");
-    }
-    std::vector<std::unique_ptr<TRACK>> tracks;
-    TRACK* set[NAV_MAX_TRACKS] = {};
-    for (U32 k : {0u, 2u}) {
-        tracks.push_back(std::make_unique<TRACK>(*MakeTrack((S32)k * 7000, 40 + k)));
-        tracks.back()->sHeader.u32DateTime = 1600000000 + k;
-        set[k] = tracks.back().get();
-    }
-    auto replace = [&] { return T_NAV_NVRAM_bReplaceAll(slots.data(), routes.data(), set); };
+    NewSet set;
+    auto replace = [&] { return set.Replace(); };
 
     ASSERT_TRUE(replace());
     const U32 steps = s_steps;
@@ -236,8 +434,7 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
         ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { replace(); }));
         Restart();
         const Snapshot got = Snap();
-        const bool isOld = got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks;
-        const bool isNew = got.slots == neu.slots && got.routes == neu.routes && got.tracks == neu.tracks;
+        const bool isOld = Same(got, old), isNew = Same(got, neu);
         EXPECT_TRUE(isOld || isNew);
         EXPECT_FALSE(sawNew && isOld) << "once the new set counts it stays";
         sawOld = sawOld || isOld;
@@ -261,9 +458,50 @@ TEST_F(FlashCommitTest, ReplacementCutAtEveryStepLeavesTheOldSetOrTheNewOne)
     std::filesystem::remove_all(away);
     ExpectNoLeftovers();
     Restart();
-    const Snapshot got = Snap();
-    EXPECT_TRUE(got.slots == old.slots && got.routes == old.routes && got.tracks == old.tracks);
+    EXPECT_TRUE(Same(Snap(), old));
     ExpectNoLeftovers();
+}
+
+// A start that finds the mark of a replacement cut off after it, with
+// something it cannot remove where an old folder goes aside: it still runs
+// on the new set whole, and a route saved in that run survives the next
+// start, once the obstacle is gone too.
+TEST_F(FlashCommitTest, StartThatCannotMoveAnOldFolderAsideStillRunsOnTheNewSet)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    Restart();
+    SaveRoot();
+    NewSet set;
+    U32 mark = 0;
+    s_onStep = [&] {
+        if (mark == 0 && Exists(root + "/navreplace"))
+            mark = s_steps;
+    };
+    ASSERT_TRUE(set.Replace());
+    s_onStep = nullptr;
+    const U32 steps = s_steps;
+    Restart();
+    const Snapshot neu = Snap();
+    ASSERT_NE(mark, 0u);
+    const std::string stuck = root + "/routes.old/stuck";
+    for (U32 cut = mark; cut <= steps; cut++) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        PutRootBack();
+        ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { set.Replace(); }));
+        mkdir((root + "/routes.old").c_str(), 0777);
+        ASSERT_EQ(0, mkdir(stuck.c_str(), 0777));
+        Restart();
+        EXPECT_TRUE(Same(Snap(), neu));
+        const U16 r = AddRoute(Rte("SAVED", {T_NAV_pGetRoute(0)->anWaypoint[0]}));
+        ASSERT_NE(r, NAV_ID_NONE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + r)));
+        const Snapshot saved = Snap();
+        std::filesystem::remove_all(root + "/routes.old");
+        Restart();
+        EXPECT_TRUE(Same(Snap(), saved));
+        EXPECT_STREQ(T_NAV_pGetRoute(r)->sName, "SAVED");
+        ExpectNoLeftovers();
+    }
 }
 
 // A card import with tracks, cut off at every step of its writes: after the

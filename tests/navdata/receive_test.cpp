@@ -5,7 +5,11 @@
 #include <map>
 #include <set>
 
+#include <filesystem>
+#include <functional>
+
 #include "navdata/t_nav_data.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navstore_set.h"
 
 namespace {
@@ -260,6 +264,86 @@ TEST_F(ReceiveTest, ReplacementCutByPowerLossComesBackAsBefore)
     EXPECT_EQ(Content(), content);
     EXPECT_FALSE(Exists(root + "/wpts.old"));
     EXPECT_FALSE(Exists(root + "/routes.new"));
+}
+
+// After each file step of the store's replacement, while set.
+std::function<void()> s_onReplaceStep;
+
+// A replacement whose swap fails after its mark: either the folders go back
+// (the report says so, and the old set stays for this run and the next
+// start) or, when they cannot, the new set counts for the report, this run
+// and the next start alike. An edit is kept or refused so that what the
+// next start shows is what the run was told.
+TEST_F(ReceiveTest, AFailedSwapLeavesOneSetForTheReportTheRunAndTheNextStart)
+{
+    Fill();
+    const auto sent = Content();
+    const Bytes stream = Stream();
+    const std::string routes = root + "/routes", away = root + "-away";
+    // Once the old route folder is aside: something in the way of the new
+    // one and of the old one coming back; with `stuck`, in the way of
+    // clearing either place too.
+    auto block = [&](bool stuck) {
+        if (!Exists(routes + ".old") || Exists(routes))
+            return false;
+        mkdir(routes.c_str(), 0777);
+        Write(routes + "/x", {1});
+        if (stuck)
+            for (const std::string& d : {routes, routes + ".old"})
+                mkdir((d + "/stuck").c_str(), 0777);
+        return true;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before; // before the transfer
+        std::function<bool()> step;   // at each step of the swap until it answers TRUE
+        bool received, editSaved;
+    } cases[] = {
+        {"swap and undo blocked, cleared by the retry", [] {}, [&] { return block(false); }, true, true},
+        {"swap and undo blocked for good", [] {}, [&] { return block(true); }, true, false},
+        {"the swap blocked and undone, a folder missing before",
+         [&] { ASSERT_EQ(0, rmdir(routes.c_str())); },
+         [&] {
+             // The slot folder swapped in: the new route folder goes.
+             return Exists(root + "/navreplace") && !Exists(root + "/wpts.new") &&
+                    rename((routes + ".new").c_str(), away.c_str()) == 0;
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The receiving unit: one track and no route.
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        const U16 t = T_NAV_nAddTrack(MakeTrack(5, 9), 1200000000, "OLDTRK", FALSE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(t)));
+        Restart();
+        const auto before = Content();
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        bool done = false;
+        s_onReplaceStep = [&] { done = done || c.step(); };
+        tnavnvram::g_pfnBatchStep = [] { s_onReplaceStep(); };
+        const BOOLEAN received = Receive(stream);
+        tnavnvram::g_pfnBatchStep = NULL;
+        s_onReplaceStep = nullptr;
+        std::filesystem::remove_all(away);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(c.received, (bool)received);
+        auto now = c.received ? sent : before;
+        EXPECT_EQ(Content(), now) << "in memory";
+        s_note.clear();
+        AddLinked(Wpt("EDIT", 7, 7));
+        EXPECT_EQ(c.editSaved, s_note.empty()) << s_note;
+        if (c.editSaved)
+            now = Content();
+        Restart();
+        EXPECT_EQ(Content(), now) << "after a restart";
+        for (const std::string& d : {routes, routes + ".old"})
+            rmdir((d + "/stuck").c_str());
+        Restart();
+        EXPECT_EQ(Content(), now) << "once nothing is in the way";
+        for (const char* left : {"/navreplace", "/wpts.new", "/routes.new", "/tracks.new", "/routes.old"})
+            EXPECT_FALSE(Exists(root + left)) << left;
+    }
 }
 
 TEST_F(ReceiveTest, OlderRouteAndTrackVersionsAreConverted)

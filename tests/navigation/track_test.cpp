@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -508,6 +509,34 @@ TEST_F(LiveTrack, AClearDuringTheWriteDropsThePoint)
     EXPECT_EQ(T_NAV_NVRAM_s32GetCurrentTrackOffset(), 0);
     Tick(POINT{4000, kY});
     EXPECT_EQ(Points(FromFlash()), Points(Live())) << "the next point starts the file whole";
+}
+
+// An erase of the whole store while a point is written: the write lands
+// between the live files going and their folder, finds the track erased and
+// starts no file there, so the next point begins a file whole.
+TEST_F(LiveTrack, AWriteDuringAnEraseOfTheStoreStartsNoFile)
+{
+    Tick(POINT{2000, kY});
+    static HeldTick* s_tick;
+    HeldTick tick(POINT{3000, kY});
+    ASSERT_TRUE(tick.Reached());
+    s_tick = &tick;
+    tnavnvram::g_pfnFolderEmptied = [](const char* pPath) {
+        if (std::string(pPath).ends_with("/cr_track"))
+            s_tick->Release();
+    };
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    T_NAV_NVRAM_vErase();
+    tnavnvram::g_pfnFolderEmptied = NULL;
+    EXPECT_FALSE(std::filesystem::exists(root + "/cr_track")) << "a file was started in it";
+    T_NAV_NVRAM_vInit();
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    EXPECT_EQ(T_NAV_NVRAM_s32GetCurrentTrackOffset(), 0);
+    Tick(POINT{4000, kY});
+    const std::vector<Pt> flash = Points(FromFlash());
+    ASSERT_EQ(flash.size(), 1u);
+    EXPECT_EQ(flash[0].x, 4000);
+    EXPECT_EQ(flash[0].y, kY);
 }
 
 TEST_F(LiveTrack, DepthInCentimetres)

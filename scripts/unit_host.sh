@@ -78,6 +78,7 @@ show_log() {
 # supervise, which outlives this script; its pid is then the session's.
 helpers=() helper_names=() helper_logs=()
 unit= unit_ending= detach=
+declare -A loaded=() # ids read from the tree
 helper() { # name log command...
     local name=$1 log=$2
     shift 2
@@ -118,11 +119,12 @@ supervise() { # root name log command...
 # The detached helpers and unit of ROOT, as scripts/unit left them.
 load_detached() {
     local f pg
-    helpers=() helper_names=() helper_logs=() unit=
+    helpers=() helper_names=() helper_logs=() unit= loaded=()
     for f in "$ROOT"/procs/*.name; do
         [ -e "$f" ] || continue
         pg=${f##*/}
         pg=${pg%.name}
+        loaded[$pg]=1
         if [ "$pg" = "$(cat "$ROOT/unit.pid" 2>/dev/null)" ]; then
             unit=$pg
         else
@@ -134,7 +136,7 @@ load_detached() {
 check_helpers() {
     local i
     for i in "${!helpers[@]}"; do
-        if ! alive "${helpers[$i]}"; then
+        if ! ours_alive "${helpers[$i]}"; then
             echo "--- ${helper_logs[$i]}:" >&2
             tail -n 5 "${helper_logs[$i]}" >&2 || true
             fail "${helper_names[$i]} died"
@@ -160,6 +162,13 @@ of_this_unit() { # pid
         [ "$e" = "TARROW_DEVROOT=$ROOT" ] && return 0
     done 2>/dev/null < "/proc/$1/environ"
     return 1
+}
+# A process still runs for this unit: ids loaded from the tree were written
+# by an earlier script and may name another process by now. (This script's
+# own children are checked by id alone: until their exec their environment
+# is still the script's first one.)
+ours_alive() { # pid
+    alive "$1" && { [ -z "${loaded[$1]:-}" ] || of_this_unit "$1"; }
 }
 # The processes of the sessions given that run for this unit (zombies
 # aside), in $procs; fails when there are none.
@@ -227,7 +236,7 @@ reap() {
 # The unit (when one runs) and every helper still running, or the script ends here.
 check_all() {
     check_helpers
-    if [ -n "$unit" ] && [ -z "$unit_ending" ] && ! alive "$unit"; then
+    if [ -n "$unit" ] && [ -z "$unit_ending" ] && ! ours_alive "$unit"; then
         reap
         show_log
         fail "${wait_context:+$wait_context: }the unit ended early with status $status"
@@ -559,7 +568,7 @@ to_normal_run() { # [quick]
 # POWER held until the unit shuts down in order (3 s), let go; the unit's
 # status in $status, the milliseconds from POWER let go to its end in
 # $power_ms.
-unit_ended() { ! alive "$unit"; }
+unit_ended() { ! ours_alive "$unit"; }
 power_down() {
     local t
     key_down POWER

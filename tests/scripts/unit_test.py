@@ -254,6 +254,13 @@ class ByHand(unittest.TestCase):
             for name, p in others.items():
                 self.assertIsNone(p.poll(), 'the process that has the id of %s now was killed' % name)
 
+        # scripts/card takes neither for the old unit's.
+        os.makedirs(os.path.join(self.unit, 'sys', 'class', 'mmc_host', 'mmc0'))
+        st, out, err = self.script('card', 'out')
+        left_alone()
+        self.assertEqual(st, 1, out + err)
+        self.assertIn('has ended', err)
+        self.assertIn('socat for ttyO4 died', err)
         st, out, err = self.script('unit', 'stop')
         left_alone()
         self.assertEqual(st, 1, out + err)

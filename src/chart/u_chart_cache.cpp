@@ -63,19 +63,24 @@ struct FILE_CONTROL {
 
 // A slot's state apart from its record, written under the lock and read
 // without it: a drawing asks whether a chart was refused while another task
-// holds the lock across a card read.
-enum : U8 {
+// holds the lock across a card read. Above the flags, the number of the
+// slot's opening, so that a refusal made without the lock tells the file it
+// looked at from one opened in the slot since.
+enum : U32 {
     SLOT_OPEN = 1,
     SLOT_GONE = 2,    // its card went away
     SLOT_REFUSED = 4, // a read went past the end of the file, or a drawing refused it
+    SLOT_FLAGS = 0xFF,
 };
-std::atomic<U8> s_au8SlotState[U_CHART_CACHE_SLOTS];
+constexpr U32 SLOT_OPENING_SHIFT = 8;
+std::atomic<U32> s_au32SlotState[U_CHART_CACHE_SLOTS];
+U32 s_u32Openings = 0; // under the lock
 
-U8 SlotState(U32 slot) { return s_au8SlotState[slot].load(std::memory_order_acquire); }
+U8 SlotState(U32 slot) { return (U8)(s_au32SlotState[slot].load(std::memory_order_acquire) & SLOT_FLAGS); }
 
 // Files refused while their card stayed in (or, for internal files, since the
 // start): a reload opens them refused, so they are neither tried nor named
-// again. A lock of its own, held for the list alone.
+// again. A lock of its own, held for short steps alone (never across a read).
 struct REFUSED_FILE {
     CHART_DEVICE device;
     S32 unit;
@@ -84,28 +89,29 @@ struct REFUSED_FILE {
 std::mutex s_refusedMutex;
 std::vector<REFUSED_FILE> s_refusedFiles;
 
-bool SameFile(const REFUSED_FILE& r, CHART_DEVICE device, S32 unit, const FILE_ID& id)
+// What a refusal records of each slot's file, and its name: written with the
+// slot's state as the file is opened, under the refusal lock, where a
+// refusal made without the cache's lock reads them.
+struct SLOT_FILE {
+    REFUSED_FILE file;
+    char cName[U_CHART_CACHE_NAME_SIZE];
+};
+SLOT_FILE s_aSlotFiles[U_CHART_CACHE_SLOTS];
+
+bool SameFile(const REFUSED_FILE& a, const REFUSED_FILE& b)
 {
-    return r.device == device && r.unit == unit && r.id.dev == id.dev && r.id.ino == id.ino &&
-           r.id.size == id.size && r.id.mtime.tv_sec == id.mtime.tv_sec && r.id.mtime.tv_nsec == id.mtime.tv_nsec;
+    return a.device == b.device && a.unit == b.unit && a.id.dev == b.id.dev && a.id.ino == b.id.ino &&
+           a.id.size == b.id.size && a.id.mtime.tv_sec == b.id.mtime.tv_sec &&
+           a.id.mtime.tv_nsec == b.id.mtime.tv_nsec;
 }
 
-bool RefusedBefore(CHART_DEVICE device, S32 unit, const FILE_ID& id)
+// Refusal lock held.
+bool RefusedBefore(const REFUSED_FILE& file)
 {
-    std::lock_guard<std::mutex> lock(s_refusedMutex);
     for (const REFUSED_FILE& r : s_refusedFiles)
-        if (SameFile(r, device, unit, id))
+        if (SameFile(r, file))
             return true;
     return false;
-}
-
-void RememberRefused(CHART_DEVICE device, S32 unit, const FILE_ID& id)
-{
-    std::lock_guard<std::mutex> lock(s_refusedMutex);
-    for (const REFUSED_FILE& r : s_refusedFiles)
-        if (SameFile(r, device, unit, id))
-            return;
-    s_refusedFiles.push_back(REFUSED_FILE{device, unit, id});
 }
 
 typedef U_CHART_CACHE_MEMO MEMO;
@@ -119,6 +125,7 @@ CACHE_BLOCK* s_psMostRecentlyUsed = nullptr;
 U32 s_u32Epoch = 0;
 U_CHART_CACHE_STATS s_sStats = {0, 0};
 U_CHART_CACHE_LOAD_HOOK s_pfnLoadHook = nullptr;
+std::atomic<U_CHART_CACHE_REFUSE_HOOK> s_pfnRefuseHook{nullptr};
 
 
 void Unpin(CACHE_BLOCK* b);
@@ -228,19 +235,31 @@ void UnlinkChain(CACHE_BLOCK* b)
 thread_local bool t_bQuietBeyond = false;
 std::atomic<U32> s_u32Refusals{0};
 
-// Marks an open slot refused: true for the one call that did. A refusal the
-// cache names is remembered, so that the file is not named again when it is
-// opened anew; the set-up names (and remembers) its own.
-bool Refuse(U32 slot, bool bNamed)
+// Marks an open slot refused: true for the one call that did, with the
+// file's name in pcName when asked. A refusal the cache names is
+// remembered, so that the file is not named again when it is opened anew;
+// the set-up names (and remembers) its own. Made with or without the
+// cache's lock: the slot is marked, and its file recorded, only as it was
+// looked at. Closed, opened anew, gone or refused meanwhile, the file looked
+// at is not there to refuse; and a gone card's file is never remembered, as
+// the card's refusals are forgotten once it is marked gone.
+bool Refuse(U32 slot, bool bNamed, char* pcName = nullptr, size_t nName = 0)
 {
-    U8 s = s_au8SlotState[slot].load();
-    do {
-        if ((s & SLOT_OPEN) == 0 || (s & SLOT_REFUSED) != 0)
+    U32 seen = s_au32SlotState[slot].load();
+    if ((seen & SLOT_OPEN) == 0 || (seen & (SLOT_GONE | SLOT_REFUSED)) != 0)
+        return false;
+    if (U_CHART_CACHE_REFUSE_HOOK hook = s_pfnRefuseHook.load())
+        hook(slot);
+    {
+        std::lock_guard<std::mutex> lock(s_refusedMutex);
+        if (!s_au32SlotState[slot].compare_exchange_strong(seen, seen | SLOT_REFUSED))
             return false;
-    } while (!s_au8SlotState[slot].compare_exchange_weak(s, (U8)(s | SLOT_REFUSED)));
-    const FILE_CONTROL& f = s_sFileControl[slot];
-    if (bNamed)
-        RememberRefused(f.device, f.unit, f.id);
+        const SLOT_FILE& f = s_aSlotFiles[slot];
+        if (bNamed && !RefusedBefore(f.file))
+            s_refusedFiles.push_back(f.file);
+        if (pcName != nullptr)
+            snprintf(pcName, nName, "%s", f.cName);
+    }
     s_u32Refusals.fetch_add(1);
     Invalidate(slot);
     return true;
@@ -273,7 +292,7 @@ BOOLEAN ReadGivesUp(void* pCtx)
 
 void MarkGone(U32 slot)
 {
-    if ((s_au8SlotState[slot].fetch_or(SLOT_GONE) & SLOT_GONE) == 0)
+    if ((s_au32SlotState[slot].fetch_or(SLOT_GONE) & SLOT_GONE) == 0)
         Invalidate(slot);
 }
 
@@ -459,7 +478,7 @@ void CloseLocked(U32 slot)
         }
         b = next;
     }
-    s_au8SlotState[slot].store(0, std::memory_order_release);
+    s_au32SlotState[slot].store(0, std::memory_order_release);
     if (f.pFile != nullptr)
         fclose(f.pFile);
     f.pFile = nullptr;
@@ -518,7 +537,7 @@ void U_CHART_CACHE_vInit(void)
             FILE_CONTROL& f = s_sFileControl[i];
             if (f.pFile != nullptr)
                 fclose(f.pFile);
-            s_au8SlotState[i].store(0, std::memory_order_release);
+            s_au32SlotState[i].store(0, std::memory_order_release);
             memset(&f, 0, sizeof(f));
             f.device = DEVICE_NONE;
             Invalidate(i);
@@ -574,9 +593,15 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     f.eChartFileType = eKind;
     f.s32EchartIndex = f.s32BluePages2Index = f.s32PanphoIndex = f.s32PsgIndex = f.s32ApIndex = -1;
     U_FILE_vIsolateFileName(pcPath, f.cFileName, sizeof(f.cFileName));
-    // A file refused while its card stayed in comes back refused, unnamed.
-    const bool bRefused = RefusedBefore(eDevice, unit, f.id);
-    s_au8SlotState[slot].store(bRefused ? SLOT_OPEN | SLOT_REFUSED : SLOT_OPEN, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> refused(s_refusedMutex);
+        SLOT_FILE& r = s_aSlotFiles[slot];
+        r.file = REFUSED_FILE{eDevice, unit, f.id};
+        snprintf(r.cName, sizeof r.cName, "%s", f.cFileName);
+        // A file refused while its card stayed in comes back refused, unnamed.
+        const U32 state = (++s_u32Openings << SLOT_OPENING_SHIFT) | SLOT_OPEN;
+        s_au32SlotState[slot].store(RefusedBefore(r.file) ? state | SLOT_REFUSED : state, std::memory_order_release);
+    }
     Invalidate(slot);
     return slot;
 }
@@ -720,11 +745,12 @@ BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot)
 
 void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet) { t_bQuietBeyond = bQuiet != FALSE; }
 
-// Without the lock: the view task refuses what its quick outline meets.
+// Without the cache's lock: the view task refuses what its quick outline meets.
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
 {
-    if (SlotInRange(s32Slot) && Refuse((U32)s32Slot, true))
-        log_me("charts: %s refused, not used", s_sFileControl[s32Slot].cFileName);
+    char name[U_CHART_CACHE_NAME_SIZE];
+    if (SlotInRange(s32Slot) && Refuse((U32)s32Slot, true, name, sizeof name))
+        log_me("charts: %s refused, not used", name);
 }
 
 BOOLEAN U_CHART_CACHE_bIsDamage(ERRORCODE e)
@@ -845,3 +871,5 @@ void U_CHART_CACHE_vSetLoadHook(U_CHART_CACHE_LOAD_HOOK pfn)
     std::lock_guard<std::recursive_mutex> lock(s_mutex);
     s_pfnLoadHook = pfn;
 }
+
+void U_CHART_CACHE_vSetRefuseHook(U_CHART_CACHE_REFUSE_HOOK pfn) { s_pfnRefuseHook.store(pfn); }

@@ -88,7 +88,9 @@ S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot);
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
 // A chart whose drawing failed on its own data: unusable like one read past
 // its end, so the view takes the next chart; named once in the log, and
-// remembered while its card stays in. Takes no lock that a card read holds.
+// remembered while its card stays in. A chart whose card went is left as it
+// is, and so is one the chart task closes or opens in the slot meanwhile.
+// Takes no lock that a card read holds.
 void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
 // TRUE for an open chart refused for its own data (read past its end, or
 // refused by a drawing); a chart whose card went is not among them. Takes no
@@ -181,3 +183,7 @@ inline ERRORCODE U_CHART_CACHE_eReadByteInline(CHARTCONTEXT2* c, UINT* pValue)
 // file (NULL removes it).
 typedef void (*U_CHART_CACHE_LOAD_HOOK)(U32 u32Slot, U32 u32Base);
 void U_CHART_CACHE_vSetLoadHook(U_CHART_CACHE_LOAD_HOOK pfn);
+// Test hook: called by a refusal between its look at the slot and its record
+// of the slot's file (NULL removes it).
+typedef void (*U_CHART_CACHE_REFUSE_HOOK)(U32 u32Slot);
+void U_CHART_CACHE_vSetRefuseHook(U_CHART_CACHE_REFUSE_HOOK pfn);

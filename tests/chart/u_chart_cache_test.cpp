@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <random>
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         U_CHART_CACHE_vSetLoadHook(nullptr);
+        U_CHART_CACHE_vSetRefuseHook(nullptr);
         U_CHART_CACHE_vInit(); // closes what a test left open
     }
     U32 OpenPattern(CHART_DEVICE device = DEVICE_MMC)
@@ -201,6 +203,93 @@ TEST_F(ChartCache, ARefusalOutlivesItsSlotWhileTheCardStaysIn)
     ASSERT_EQ(readPastTheEnd(reopen(DEVICE_MMC)), CH2_STATUS_BEYOND_FILE);
     U_CHART_CACHE_vQuietBeyond(FALSE);
     EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "a quiet refusal";
+}
+
+std::function<void()> s_betweenLookAndRecord;
+void RunBetweenLookAndRecord(U32)
+{
+    if (auto run = std::exchange(s_betweenLookAndRecord, nullptr))
+        run();
+}
+
+// A refusal (the view task's, made without the cache's lock) records the file
+// it looked at, and only while that file's card stays in: the card gone
+// before it or going meanwhile leaves nothing refused once the card is back,
+// and the chart task reloading the slot meanwhile leaves the chart opened
+// since shown, then and when opened again.
+TEST_F(ChartCache, ARefusalRecordsOnlyTheFileItLookedAtWhileItsCardStaysIn)
+{
+    const std::string good = m_dev.Card(0, "RUDIRARA/CHARTS/GOOD.NV2");
+    WriteFile(good, Pattern(PATTERN_SIZE + 1));
+    const auto openGood = [&good] {
+        return (S32)U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, good.c_str(), CHART_FILETYPE_NV2);
+    };
+    S32 reopened = -1;
+    const struct {
+        const char* what;
+        bool bGoneBefore;
+        std::function<void()> meanwhile;
+        bool bReloaded;
+    } cases[] = {
+        {"card gone before", true, nullptr, false},
+        {"card going meanwhile", false, [] { U_CHART_CACHE_vCardRemoved(0); }, false},
+        {"slot reloaded meanwhile", false,
+         [&] {
+             U_CHART_CACHE_vCloseChartFile(0);
+             reopened = openGood();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        U_CHART_CACHE_vInit();
+        ASSERT_EQ(OpenPattern(), 0u);
+        if (c.bGoneBefore)
+            U_CHART_CACHE_vCardRemoved(0);
+        s_betweenLookAndRecord = c.meanwhile;
+        U_CHART_CACHE_vSetRefuseHook(RunBetweenLookAndRecord);
+        ::testing::internal::CaptureStdout();
+        U_CHART_CACHE_vRefuseChart(0);
+        ::testing::internal::GetCapturedStdout();
+        U_CHART_CACHE_vSetRefuseHook(nullptr);
+        s_betweenLookAndRecord = nullptr;
+        if (c.bReloaded) {
+            ASSERT_EQ(reopened, 0);
+            EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(0)) << "the chart opened since";
+        }
+        // The files opened anew, the card in.
+        U_CHART_CACHE_vCloseAllChartFiles();
+        EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(openGood())) << c.what;
+        if (!c.bReloaded) {
+            EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable((S32)OpenPattern())) << c.what;
+        }
+    }
+}
+
+// The view task refuses slot 0 again and again while the chart task opens
+// and closes two files there (for the thread sanitizer: the refusal reads
+// what it records of the file without the cache's lock).
+TEST_F(ChartCache, RefusalsWhileTheChartTaskReloadsTheSlot)
+{
+    const std::string good = m_dev.Card(0, "RUDIRARA/CHARTS/GOOD.NV2");
+    WriteFile(good, Pattern(100));
+    std::atomic<bool> done{false};
+    ::testing::internal::CaptureStdout();
+    std::thread view([&done] {
+        while (!done.load())
+            U_CHART_CACHE_vRefuseChart(0);
+    });
+    int misplaced = 0;
+    for (int round = 0; round < 300; round++) {
+        for (const std::string* path : {(const std::string*)&m_pattern, &good}) {
+            misplaced += U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path->c_str(), CHART_FILETYPE_NV2) != 0;
+            U_CHART_CACHE_vCloseChartFile(0);
+        }
+        U_CHART_CACHE_vForgetRefusals(0); // both opened unrefused again
+    }
+    done = true;
+    view.join();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(misplaced, 0);
 }
 
 TEST_F(ChartCache, FullCacheEvictsTheLeastRecentlyUsedBlockOfAnyFile)

@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -928,21 +930,46 @@ TEST_F(GillmapDrawing, SliderFillIsTheShareOfTheMaximumDepth)
 }
 
 // The view task draws the page while this task handles the keys (each key
-// lands while frames are being drawn): the keys end where the same keys end
-// with a frame drawn after each, and the page shows the same.
+// lands while a frame is being drawn): the keys end where the same keys end
+// with a frame drawn after each, and the page shows the same. The drawing
+// thread is paced as the view task is: it draws a frame when one is asked
+// for and waits in between, so a key waits on the frame in progress only (a
+// thread that took RES_SFS back at once could keep the keys out).
 TEST_F(GillmapDrawing, KeysHandledWhileThePageIsDrawnEndAsTheyDoAlone)
 {
     // Tabs, a selector that rebuilds the SPECIES lists, the presets' flyouts
     // and a preset, a scrolling popup, a selector that shows more rows, a slider.
     const char* const keys = "LLDDRRLXRDRRDRUUURRDDDDDDDDDDDDRXURDRRRLXURDRXX";
     Column(false);
-    std::atomic<bool> stop{false};
-    std::atomic<int> frames{0};
+    std::mutex frameMutex;
+    std::condition_variable changed;
+    bool pending = false, stop = false;
+    int started = 0, drawn = 0;
+    // Asks for a frame; true once a frame begun after the ask has reached
+    // what is waited for (its start or its end).
+    const auto frame = [&](bool bToTheEnd) {
+        std::unique_lock<std::mutex> lock(frameMutex);
+        const int before = started;
+        pending = true;
+        changed.notify_all();
+        return changed.wait_for(lock, std::chrono::milliseconds(tsupport::ScaledMs(20000)),
+                                [&] { return (bToTheEnd ? drawn : started) > before; });
+    };
     testing::internal::CaptureStdout();
     std::thread view([&] {
-        while (!stop) {
+        std::unique_lock<std::mutex> lock(frameMutex);
+        for (;;) {
+            changed.wait(lock, [&] { return pending || stop; });
+            if (stop)
+                return;
+            pending = false;
+            started++;
+            changed.notify_all();
+            lock.unlock();
             T_GILLMAP_vDrawGillmapMenu(&m_bm, nullptr);
-            frames++;
+            lock.lock();
+            drawn++;
+            changed.notify_all();
         }
     });
     for (const char* k = keys; *k != 0; k++) {
@@ -951,13 +978,17 @@ TEST_F(GillmapDrawing, KeysHandledWhileThePageIsDrawnEndAsTheyDoAlone)
         m.count = 1;
         m.key = *k == 'X' ? KEY_EXIT : KEY_CURSOR;
         m.cursor = *k == 'U' ? CURSOR_NORTH : *k == 'D' ? CURSOR_SOUTH : *k == 'R' ? CURSOR_EAST : CURSOR_WEST;
-        const int before = frames;
+        EXPECT_TRUE(frame(false)) << k - keys; // the key lands while it is drawn
         T_GILLMAP_vHandleKeys(&m);
         Pump();
         // A whole frame after the key before the next one.
-        EXPECT_TRUE(tsupport::WaitUntil([&] { return frames >= before + 2; }, 20000)) << k - keys;
+        EXPECT_TRUE(frame(true)) << k - keys;
     }
-    stop = true;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex);
+        stop = true;
+    }
+    changed.notify_all();
     view.join();
     testing::internal::GetCapturedStdout();
     Draw();

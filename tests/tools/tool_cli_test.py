@@ -199,6 +199,12 @@ ENDS = [
     ("updateimage", [OUT], ("f",), 1, OUT),
     ("zerocard", [OUT], ("f",), 1, OUT),
     ("zuzwriter", [OUT], ("f",), 1, OUT),
+    ("accsim", [OUT], ("f",), 1, OUT),
+    ("damwrite", [OUT], ("f",), 1, OUT),
+    ("fontsrc", [tool("chart_art.tsv"), OUT, "N"], ("f",), 1, OUT),
+    ("imgwrite", [OUT], ("f",), 1, OUT),
+    ("pbrender", [tool("s57_texts.tsv"), "--png", OUT], ("f",), 1, OUT),
+    ("rasterscene", [OUT], ("f",), 1, OUT),
     # A file a writer cannot make after it has written others (a folder in its place): named, and
     # what it wrote before taken away.
     ("acc_images", ["out"], ("out/", "out/image_59.bin/"), 1, "image_59.bin"),
@@ -221,6 +227,7 @@ ENDS = [
     ("snapshotcard", ["out", "--at", "1,1"], ("out/", "out/SNAPSHOT/", "out/SNAPSHOT/S00003.DAT/"), 1, "S00003.DAT"),
     ("spira_msgs", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
     ("zerocard", ["out"], ("out/", "out/zerocard.json/"), 1, "zerocard.json"),
+    ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "N"], ("o.cpp/",), 1, "o.cpp"),
 ]
 
 

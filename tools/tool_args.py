@@ -158,8 +158,9 @@ def run(ap, write, *outputs):
     """Runs write(), a command's work that writes at the paths outputs (None: not given), and returns
     its status (None taken as 0). An OSError ends it with status 1, its path named on stderr. When it
     does not end with 0 (an error, an exit or a status), what it made at and under each output, and
-    the folders it made above one, is taken away; what was there before stays. A run inside another
-    (one tool calling another's main) is part of the outer one."""
+    the folders it made above one, is taken away. What was there before stays: unchanged when written
+    through replacing(), whose files are moved into place only once write() has succeeded. A run
+    inside another (one tool calling another's main) is part of the outer one."""
     global _pending
     outer = _pending is not None
     if not outer:

@@ -351,6 +351,20 @@ class ToolCommandLines(unittest.TestCase):
                     self.assertIn("usage", p.stderr.lower())
                 self.assertEqual(sorted(before), sorted(self.listing()), "%s %s left files" % (name, " ".join(args)))
 
+    def test_a_failed_run_leaves_the_files_it_would_replace_as_they_were(self):
+        # The first output is written whole before the second fails.
+        with open(os.path.join(self.work, "ids.h"), "w") as f:
+            f.write("old\n")
+        self.make(["cmds.h/"])
+        p = subprocess.run(command("gen_kernel_objects") + [os.path.join(ROOT, "src", "app", "kernel_objects.txt"),
+                                                            "--ids", "ids.h", "--cmds", "cmds.h"],
+                           cwd=self.work, env=self.env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(1, p.returncode, p.stderr)
+        self.assertIn("cmds.h", p.stderr)
+        with open(os.path.join(self.work, "ids.h")) as f:
+            self.assertEqual("old\n", f.read())
+        self.assertEqual(["cmds.h", "ids.h"], sorted(self.listing()))
+
     def test_every_python_writer_has_an_unwritable_output_in_ends(self):
         # A tool that makes a folder or opens a file to write is a writer; check_deps writes only its
         # own logs in the build tree.

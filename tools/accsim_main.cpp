@@ -28,12 +28,12 @@ const char* s_out;
 
 void Finished(accsim::Simulator& sim)
 {
-    FILE* f = fopen(s_out, "wb");
-    if (!f || fwrite(sim.image.data(), 1, sim.image.size(), f) != sim.image.size()) {
-        fprintf(stderr, "accsim: cannot write %s\n", s_out);
+    tool::OutFile out("accsim", s_out);
+    if (out.File() == nullptr)
         exit(1);
-    }
-    fclose(f);
+    fwrite(sim.image.data(), 1, sim.image.size(), out.File());
+    if (!out.Commit())
+        exit(1);
     printf("image %zu bytes, header word %08X, mode %u\n", sim.image.size(), (unsigned)sim.headerWord,
            (unsigned)sim.mode);
     exit(0);
@@ -62,6 +62,9 @@ int main(int argc, char** argv)
     args.Need(s_out, "IMAGE_OUT");
     if (args.Stop())
         return args.Status();
+    // Said now rather than after a whole download.
+    if (!tool::Writable("accsim", s_out))
+        return 1;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         perror("accsim: pseudo-terminal");

@@ -53,6 +53,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chartcard import Body, Card, CompanionWriter, Tables  # noqa: E402  (same record layout as the chart cards)
+import tool_args  # noqa: E402
 
 AP_MARK = 0x1103EF70
 END_OF_CHAIN = 0xFFFFFFFF
@@ -397,31 +398,35 @@ def write_panoramic(out):
     return path, facts
 
 
+# Mercator metres span the world's 20,037,508 either side of 0.
+MERCATOR = 20037508
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("out", metavar="OUTDIR")
-    ap.add_argument("--name", default="TESTCARD", help="base name of the chart the photos belong to")
-    ap.add_argument("--photos", type=int, default=25, help="photos in the grid section (1 or more)")
+    ap.add_argument("--name", default="TESTCARD", type=tool_args.file_name(".AP"),
+                    help="base name of the chart the photos belong to")
+    ap.add_argument("--photos", type=tool_args.number(1, 10000), default=25,
+                    help="photos in the grid section (1 to 10,000)")
     ap.add_argument("--plain", action="store_true", help="the grid alone, without the far section and loose photos")
-    ap.add_argument("--origin", default="%d,%d" % ORIGIN, help="lower-left corner of the grid, Mercator metres X,Y")
+    ap.add_argument("--origin", default=ORIGIN, type=tool_args.pair(-MERCATOR, MERCATOR, real=False),
+                    help="lower-left corner of the grid, Mercator metres X,Y (each within %d)" % MERCATOR)
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
     ap.add_argument("--panoramic", action="store_true", help="the panoramic photo chart TESTCARD.PP instead")
     a = ap.parse_args(argv)
-    if a.panoramic:
-        path, facts = write_panoramic(a.out)
-        print("%s: %d photo objects" % (path, len(facts["objects"])))
+
+    def write():
+        if a.panoramic:
+            path, facts = write_panoramic(a.out)
+            print("%s: %d photo objects" % (path, len(facts["objects"])))
+            return 0
+        path, facts = write_folder(a.out, a.name, a.photos, a.plain, a.origin, a.defect)
+        print("%s: %d bytes, %d photos" % (path, facts["size"], len(facts["photos"])))
         return 0
-    if a.photos < 1:
-        ap.error("--photos must be at least 1")
-    try:
-        origin = tuple(int(v) for v in a.origin.split(","))
-        if len(origin) != 2:
-            raise ValueError
-    except ValueError:
-        ap.error("--origin wants X,Y in whole metres, not %r" % a.origin)
-    path, facts = write_folder(a.out, a.name, a.photos, a.plain, origin, a.defect)
-    print("%s: %d bytes, %d photos" % (path, facts["size"], len(facts["photos"])))
-    return 0
+    # The panoramic photos go in folders of the card, and one beside it.
+    beside = [os.path.join(a.out, where) for *_, where in PANORAMIC if where] if a.panoramic else []
+    return tool_args.run(ap, write, a.out, *beside)
 
 
 if __name__ == "__main__":

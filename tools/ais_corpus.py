@@ -21,6 +21,8 @@ import math
 import os
 import sys
 
+import tool_args
+
 
 def bits(fields):
     s = ""
@@ -218,12 +220,14 @@ def feed_main(argv):
     data = "".join(SCENARIOS[a.scenario](a.lat, a.lon))
     if a.scenario == "ages":
         data = data.replace("\r\n", "\n")
-    if a.out:
-        with open(a.out, "w", newline="") as f:
-            f.write(data)
-    else:
+    if not a.out:
         sys.stdout.write(data)
-    return 0
+        return 0
+
+    def write():
+        with tool_args.replacing(a.out, newline="") as f:
+            f.write(data)
+    return tool_args.run(ap, write, a.out)
 
 
 def corpus_main(argv):
@@ -233,8 +237,7 @@ def corpus_main(argv):
     ap.add_argument("outdir", nargs="?", default="tests/fuzz/corpus/ais",
                     help="the corpus folder (default %(default)s)")
     a = ap.parse_args(argv)
-    main(a.outdir)
-    return 0
+    return tool_args.run(ap, lambda: main(a.outdir), a.outdir)
 
 
 if __name__ == "__main__":

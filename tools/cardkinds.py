@@ -26,6 +26,9 @@ keyword stays on line 2). Python standard library only.
 """
 import argparse
 import os
+import sys
+
+import tool_args
 
 SAT_KEYWORD = "SATIMAGE"
 SAT_TITLE = "Lake Imagery"
@@ -89,11 +92,12 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("kind", choices=KINDS, help="the kind of card")
     ap.add_argument("folder", help="the card's root folder (made when missing)")
-    ap.add_argument("--prefix", default="AB", help="the lake files' two-letter prefix (default AB)")
+    ap.add_argument("--prefix", default="AB", type=tool_args.latin1(2, 1, name=True),
+                    help="the lake files' two-letter prefix (default AB)")
     ap.add_argument("--long-minfo", action="store_true", help="a map-information file longer than the unit reads")
     a = ap.parse_args()
-    write(a.kind, a.folder, a.prefix, a.long_minfo)
+    return tool_args.run(ap, lambda: write(a.kind, a.folder, a.prefix, a.long_minfo), a.folder)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -47,6 +47,10 @@ import random
 import struct
 import sys
 
+# Found beside this file also when it is imported as tools.chartcard.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_args  # noqa: E402
+
 PRESENCE_MARK = 0x081273AB
 END_OF_CHAIN = 0xFFFFFFFF
 
@@ -143,6 +147,26 @@ LAYER_NAMES = {37: "Depth", 38: "Depth", 61: "Land", 62: "Land", 88: "Navaids", 
 
 # ---------------------------------------------------------------- S-57 tables
 
+TABLE_FILES = ("s57_objects.tsv", "s57_attributes.tsv", "s57_texts.tsv")
+
+
+class TableError(Exception):
+    """A table file that cannot be read, named with its line."""
+
+
+def read_tables(folder, prog):
+    """The tables in folder, or None when one is missing or cannot be read (said on stderr, named). The
+    built-in subset Tables falls back on is for callers that ask for it, not for a folder given."""
+    try:
+        for name in TABLE_FILES:
+            if not os.path.isfile(os.path.join(folder, name)):
+                raise TableError("no S-57 table file %s" % os.path.join(folder, name))
+        return Tables(folder)
+    except (TableError, OSError) as e:
+        print("%s: %s" % (prog, tool_args.said(e) if isinstance(e, OSError) else e), file=sys.stderr)
+        return None
+
+
 class Tables:
     def __init__(self, folder):
         self.source = "builtin"
@@ -153,8 +177,7 @@ class Tables:
         self.obj_acronym = {}
         self.obj_layer = {}
         self.texts = {}
-        files = [os.path.join(folder, n) for n in ("s57_objects.tsv", "s57_attributes.tsv", "s57_texts.tsv")] \
-            if folder else []
+        files = [os.path.join(folder, n) for n in TABLE_FILES] if folder else []
         if files and all(os.path.exists(f) for f in files):
             self._load(*files)
             self.source = folder
@@ -166,10 +189,10 @@ class Tables:
                 self.storage[self.attr_code[a]] = v
             self.texts = {801: "White", 802: "Black", 803: "Red", 1134: "Fixed", 1135: "Flashing"}
 
-    @staticmethod
-    def _rows(path):
+    def _rows(self, path):
         with open(path, encoding="utf-8") as f:
-            for line in f:
+            for n, line in enumerate(f, 1):
+                self._at = "%s:%d" % (path, n)
                 line = line.rstrip("\r\n")
                 if not line.strip() or line.lstrip().startswith("#"):
                     continue
@@ -180,6 +203,14 @@ class Tables:
         return [int(t) for t in text.replace(",", " ").split() if t.isdigit() and t != "0"]
 
     def _load(self, objects, attributes, texts):
+        self._at = objects
+        try:
+            self._read(objects, attributes, texts)
+        except (ValueError, IndexError) as e:
+            # UnicodeDecodeError is a ValueError too.
+            raise TableError("%s: not a row of the S-57 tables (%s)" % (self._at, e))
+
+    def _read(self, objects, attributes, texts):
         for f in self._rows(objects):
             row = int(f[0])
             self.obj_acronym[row] = f[1].strip()
@@ -2168,11 +2199,12 @@ def main(argv=None):
     ap.add_argument("--world", nargs="?", const="50.0,-1.0", metavar="LAT,LON[;LAT,LON...]",
                     help="empty maps over the whole world and nested around each LAT,LON (default 50.0,-1.0); "
                          "with --internal world.nv2 the built-in world chart; replaces --maps")
-    ap.add_argument("--dense", type=int, default=0, help="extra soundings, 0 or more (and a quarter as many contours)")
+    ap.add_argument("--dense", type=tool_args.number(0, 100000), default=0,
+                    help="extra soundings, 0 to 100,000 (and a quarter as many contours)")
     ap.add_argument("--internal", choices=INTERNAL_NAMES, help="also write the card under this internal name")
     ap.add_argument("--internal-root", help="internal storage root (default OUT/internal)")
     ap.add_argument("--defect", action="append", default=[], choices=sorted(DEFECTS))
-    ap.add_argument("--damage", type=float, metavar="PERCENT",
+    ap.add_argument("--damage", type=tool_args.number(0, 100, real=True), metavar="PERCENT",
                     help="overwrite this share (0 to 100) of the file's bytes with other values (facts \"damage\")")
     ap.add_argument("--damage-seed", type=int, default=1, help="with --damage: the generator's seed (default 1)")
     ap.add_argument("--presentation", action="store_true",
@@ -2192,7 +2224,8 @@ def main(argv=None):
     ap.add_argument("--psg", action="store_true",
                     help="TESTCARD.PSG beside the chart: port-service guide entries at \"Harbour Alpha\" "
                          "(facts \"psg_file\")")
-    ap.add_argument("--bp-sites", type=int, default=0, help="with --port-services: this many extra (dense) sites")
+    ap.add_argument("--bp-sites", type=tool_args.number(0, 50000), default=0,
+                    help="with --port-services: this many extra (dense) sites (0 to 50,000)")
     ap.add_argument("--bp-plain", action="store_true", help="with --port-services: TESTCARD.BP2 without a chart header")
     ap.add_argument("--bp-format1", action="store_true", help="with --port-services: also OUT/PORTS1.BIN, format 1")
     ap.add_argument("--bp-defect", action="append", default=[], choices=sorted(PORT_DEFECTS))
@@ -2209,32 +2242,31 @@ def main(argv=None):
             world = []
         if not world or any(len(p) != 2 or not (-90 <= p[0] <= 90 and -180 <= p[1] <= 180) for p in world):
             ap.error("--world wants LAT,LON[;LAT,LON...] in degrees, not %r" % a.world)
-    if a.dense < 0 or a.bp_sites < 0 or (a.damage is not None and not 0 <= a.damage <= 100):
-        ap.error("--dense and --bp-sites are 0 or more, --damage 0 to 100")
-    tables = Tables(a.tables)
-    if tables.source == "builtin":
-        print("chartcard: S-57 table files not found in %s; using the built-in subset" % a.tables, file=sys.stderr)
-    if a.lake:
-        import chartcard_lake
-        import lakeshore
-        try:
-            w = chartcard_lake.LakeWriter(tables, a.shore or lakeshore.DEFAULT)
-        except (lakeshore.ShoreError, OSError) as e:
-            print("chartcard: %s" % e, file=sys.stderr)
-            return 1
-        paths, facts = write_folder(a.out, tables, writer=w)
+    tables = read_tables(a.tables, "chartcard")
+    if tables is None:
+        return 1
+
+    def write():
+        if a.lake:
+            import chartcard_lake
+            import lakeshore
+            try:
+                w = chartcard_lake.LakeWriter(tables, a.shore or lakeshore.DEFAULT)
+            except (lakeshore.ShoreError, OSError) as e:
+                print("chartcard: %s" % e, file=sys.stderr)
+                return 1
+            paths, facts = write_folder(a.out, tables, writer=w)
+        else:
+            paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
+                                        a.presentation, a.choice,
+                                        world, a.search, a.objtext,
+                                        {"sites": a.bp_sites, "defects": a.bp_defect, "plain": a.bp_plain,
+                                         "format1": a.bp_format1} if a.port_services else None, a.psg,
+                                        damage=(a.damage, a.damage_seed) if a.damage is not None else None)
         for p in paths:
             print("%s: %d bytes" % (p, facts["size"]))
         return 0
-    paths, facts = write_folder(a.out, tables, a.maps, a.dense, a.defect, a.internal, a.internal_root,
-                                a.presentation, a.choice,
-                                world, a.search, a.objtext,
-                                {"sites": a.bp_sites, "defects": a.bp_defect, "plain": a.bp_plain,
-                                 "format1": a.bp_format1} if a.port_services else None, a.psg,
-                                damage=(a.damage, a.damage_seed) if a.damage is not None else None)
-    for p in paths:
-        print("%s: %d bytes" % (p, facts["size"]))
-    return 0
+    return tool_args.run(ap, write, a.out, a.internal_root if a.internal else None)
 
 
 if __name__ == "__main__":

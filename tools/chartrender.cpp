@@ -132,14 +132,12 @@ int main(int argc, char** argv)
     gr_InitGC(&gc, W, H, words.data());
     const ERRORCODE drawn = U_CHART_RENDER_eDraw(chartId, &headers[(size_t)view.s32MapIndex], &view, &gc, W, H);
 
-    FILE* f = std::fopen(out, "wb");
-    bool ok = f != nullptr && U_PNG_bWriteBitmap(f, &bm);
-    if (f != nullptr && std::fclose(f) != 0)
-        ok = false;
-    if (!ok) {
+    tool::OutFile png("chartrender", out);
+    const bool made = png.File() != nullptr && U_PNG_bWriteBitmap(png.File(), &bm);
+    if (png.File() != nullptr && !made)
         std::fprintf(stderr, "chartrender: cannot write %s\n", out);
+    if (!made || !png.Commit())
         return 74;
-    }
     CH2_SKIPPED skipped{};
     U_CHART_RENDER_vGetSkipped(&skipped);
     if (skipped.ulFeatureRecords > 0 || skipped.ulAttributes > 0)

@@ -35,16 +35,12 @@ int ShownPage(const std::string& fbPath)
     return (int)(y / yres);
 }
 
-bool WritePng(const std::string& path, const std::vector<unsigned short>& px)
+bool WritePng(FILE* f, const std::vector<unsigned short>& px)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -64,7 +60,7 @@ bool WritePng(const std::string& path, const std::vector<unsigned short>& px)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
 
 } // namespace
@@ -107,10 +103,15 @@ int main(int argc, char** argv)
         fprintf(stderr, "fbshot: cannot read page %d of %s\n", page, fbPath.c_str());
         return 1;
     }
-    if (!WritePng(out, px)) {
+    tool::OutFile png("fbshot", out.c_str());
+    if (png.File() == nullptr)
+        return 1;
+    if (!WritePng(png.File(), px)) {
         fprintf(stderr, "fbshot: cannot write %s\n", out.c_str());
         return 1;
     }
+    if (!png.Commit())
+        return 1;
     printf("%s\n", out.c_str());
     return 0;
 }

@@ -21,6 +21,11 @@ import argparse
 import struct
 import sys
 
+import tool_args
+
+# The header's size fields: wider than any picture the reader takes, small enough to write.
+SIDE = 4096
+
 
 def pixels_row(bits, width, y):
     if bits == 8:
@@ -56,18 +61,23 @@ def main(argv=None):
     p.add_argument("out", help="the bitmap file written")
     p.add_argument("--bits", type=int, choices=[4, 8, 24], default=8, help="bits per pixel")
     # Sizes of 0 or below are taken: they make bitmaps the reader must refuse.
-    p.add_argument("--width", type=int, default=5, help="pixels across (the header's field, any whole number)")
-    p.add_argument("--height", type=int, default=3, help="pixels up (the header's field, any whole number)")
-    p.add_argument("--clr-used", type=int, default=256, help="the header's colours-used field")
-    p.add_argument("--truncate", type=int, default=0, help="bytes cut off the end")
-    p.add_argument("--type", default="BM", help="the two-letter file type (default BM)")
+    p.add_argument("--width", type=tool_args.number(-SIDE, SIDE), default=5,
+                   help="pixels across (the header's field, -%d to %d)" % (SIDE, SIDE))
+    p.add_argument("--height", type=tool_args.number(-SIDE, SIDE), default=3,
+                   help="pixels up (the header's field, -%d to %d)" % (SIDE, SIDE))
+    p.add_argument("--clr-used", type=tool_args.number(0, 0xFFFFFFFF), default=256,
+                   help="the header's colours-used field")
+    p.add_argument("--truncate", type=tool_args.number(0), default=0, help="bytes cut off the end")
+    p.add_argument("--type", default="BM", type=tool_args.latin1(2, 2), help="the two-letter file type (default BM)")
     o = p.parse_args(argv)
-    data = bitmap(o.bits, o.width, o.height, o.clr_used, o.type.encode())
+    data = bitmap(o.bits, o.width, o.height, o.clr_used, o.type.encode("latin-1"))
     if o.truncate:
         data = data[:-o.truncate]
-    with open(o.out, "wb") as f:
-        f.write(data)
-    return 0
+
+    def write():
+        with tool_args.replacing(o.out, "wb") as f:
+            f.write(data)
+    return tool_args.run(p, write, o.out)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@ import os
 import sys
 
 import fishpkg
+import tool_args
 
 GRID_SCALE = 100000.0
 PACKAGE_ZONE = 32
@@ -169,12 +170,14 @@ def main(argv=None):
     parser.add_argument("--expect", help="package: the expected matches' file")
     opts = parser.parse_args(argv)
     lines, folders = variant(opts.variant)
-    write_card(opts.cardroot, lines, folders, marker=opts.variant != "no-marker")
-    if opts.variant == "package":
-        args = [os.path.join(opts.cardroot, "lakes"), "g001", "--spread", "--zone", str(PACKAGE_ZONE), "--origin",
-                "%d,%d" % PACKAGE_ORIGIN, "--cell-size", str(PACKAGE_CELL)]
-        fishpkg.main(args + (["--expect", opts.expect] if opts.expect else []))
-    return 0
+
+    def write():
+        write_card(opts.cardroot, lines, folders, marker=opts.variant != "no-marker")
+        if opts.variant == "package":
+            args = [os.path.join(opts.cardroot, "lakes"), "g001", "--spread", "--zone", str(PACKAGE_ZONE), "--origin",
+                    "%d,%d" % PACKAGE_ORIGIN, "--cell-size", str(PACKAGE_CELL)]
+            return fishpkg.main(args + (["--expect", opts.expect] if opts.expect else []))
+    return tool_args.run(parser, write, opts.cardroot, opts.expect)
 
 
 if __name__ == "__main__":

@@ -39,11 +39,13 @@ Placement and the expected outcome:
 import argparse
 import os
 import struct
-import subprocess
 import sys
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+import fishbmp
+import fishxml
+import tool_args
+
 SKIP_GAP = 3
 # (row, col, depth, plan, prof, aspect, slope, region)
 CELLS = [(0, 1, 12, 2, 4, 1, 3, 1), (0, 2, 18, 3, 5, 2, 4, 1), (1, 0, 25, 4, 2, 3, 5, 2),
@@ -127,24 +129,22 @@ def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     p.add_argument("root", metavar="LAKEROOT", help="the lakes' folder")
     p.add_argument("folder", metavar="FOLDER", help="the package's folder under LAKEROOT (made when missing)")
-    p.add_argument("--width", type=int, default=12, help="cells across (1 or more)")
-    p.add_argument("--height", type=int, default=10, help="cells up (1 or more)")
-    p.add_argument("--zone", type=int, default=15, help="the grid's UTM zone (1 to 60)")
-    p.add_argument("--origin", default="%d,%d" % ORIGIN, help="the grid's origin, UTM metres X,Y")
-    p.add_argument("--cell-size", type=int, default=CELL_SIZE, help="metres a cell side (1 or more)")
+    p.add_argument("--width", type=tool_args.number(1, 1000), default=12, help="cells across (1 to 1,000)")
+    p.add_argument("--height", type=tool_args.number(1, 1000), default=10, help="cells up (1 to 1,000)")
+    p.add_argument("--zone", type=tool_args.number(1, 60), default=15, help="the grid's UTM zone (1 to 60)")
+    p.add_argument("--origin", type=tool_args.pair(real=False), default=ORIGIN,
+                   help="the grid's origin, UTM metres X,Y")
+    p.add_argument("--cell-size", type=tool_args.number(1), default=CELL_SIZE, help="metres a cell side (1 or more)")
     p.add_argument("--expect", metavar="FILE", help="also the expected matches' file")
     for flag in ("short-size", "grid-size-off", "truncate-stream", "corrupt-stream", "partial-record", "leading-skip", "no-png",
                  "max-depth-zero", "depth-fn", "spread"):
         p.add_argument("--" + flag, action="store_true")
     o = p.parse_args(argv)
-    try:
-        o.origin = tuple(int(v) for v in o.origin.split(","))
-        if len(o.origin) != 2:
-            raise ValueError
-    except ValueError:
-        p.error("--origin wants X,Y in whole metres, not %r" % o.origin)
-    if o.width < 1 or o.height < 1 or o.cell_size < 1 or not 1 <= o.zone <= 60:
-        p.error("--width, --height and --cell-size are 1 or more, --zone 1 to 60")
+    d = os.path.join(o.root, o.folder)
+    return tool_args.run(p, lambda: write(o, d), d, o.expect)
+
+
+def write(o, d):
     cells = CELLS
     if o.spread:
         cells = SPREAD
@@ -165,18 +165,19 @@ def main(argv=None):
         stream = stream[:len(stream) // 2]
     origin = o.origin
     if o.expect:
-        with open(o.expect, "w") as f:
+        with tool_args.replacing(o.expect) as f:
             for row, col in matches(cells):
                 f.write("%d %d %d %d\n" % (row, col, origin[0] + col * o.cell_size,
                                             origin[1] + (o.height - 1 - row) * o.cell_size))
-    d = os.path.join(o.root, o.folder)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "data.gmq"), "wb") as f:
         f.write(struct.pack("<IIhh", len(stream), len(data) - (16 if o.short_size else 0), o.width, o.height) + stream)
     with open(os.path.join(d, "grid.txt"), "w") as f:
         f.write(grid_text(o.height + (1 if o.grid_size_off else 0), o.width, origin, o.cell_size, o.zone))
-    subprocess.check_call([sys.executable, os.path.join(HERE, "fishxml.py"), os.path.join(d, "fish.xml")])
-    subprocess.check_call([sys.executable, os.path.join(HERE, "fishbmp.py"), os.path.join(d, "preview.bmp")])
+    with open(os.path.join(d, "fish.xml"), "w") as f:
+        f.write(fishxml.basic())
+    with open(os.path.join(d, "preview.bmp"), "wb") as f:
+        f.write(fishbmp.bitmap(8, 5, 3))
     if not o.no_png:
         with open(os.path.join(d, "preview.png"), "wb") as f:
             f.write(png_bytes())

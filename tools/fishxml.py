@@ -19,6 +19,8 @@ Variants:
 import argparse
 import sys
 
+import tool_args
+
 
 def cond(*nums):
     return '<str name="c">%s</str>' % ",".join(str(n) for n in nums)
@@ -99,9 +101,11 @@ def main(argv=None):
                 % (season("S", tod("T", base(cond(*C1)))), season("S", tod("T", base(cond(*C1))))))
     else:
         text = basic().replace("</fish>", "<!--%s--></fish>" % ("x" * (10 * 1024 * 1024)))
-    with open(o.out, "w") as f:
-        f.write(text)
-    return 0
+
+    def write():
+        with tool_args.replacing(o.out) as f:
+            f.write(text)
+    return tool_args.run(p, write, o.out)
 
 
 if __name__ == "__main__":

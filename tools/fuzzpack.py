@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+import tool_args
+
 
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
@@ -19,10 +21,7 @@ def main(argv):
     p.add_argument("folder", metavar="FOLDER", help="the folder the card writers made")
     p.add_argument("out", metavar="OUTFILE", help="the fuzz input written")
     opts = p.parse_args(argv)
-    try:
-        return pack(opts)
-    except OSError as e:
-        p.exit(1, "fuzzpack: %s\n" % e)
+    return tool_args.run(p, lambda: pack(opts), opts.out)
 
 
 def pack(opts):
@@ -36,7 +35,7 @@ def pack(opts):
         with open(os.path.join(opts.folder, real), "rb") as f:
             body = f.read()[:0xFFFF]
         out += struct.pack("<BH", i, len(body)) + body
-    with open(opts.out, "wb") as f:
+    with tool_args.replacing(opts.out, "wb") as f:
         f.write(out)
     return 0
 

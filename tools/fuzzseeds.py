@@ -14,6 +14,8 @@ import struct
 import sys
 import zlib
 
+import tool_args
+
 
 def crc16(data):
     crc = 0
@@ -138,12 +140,11 @@ def main(argv):
     ap.add_argument("target", choices=sorted(TARGETS), help="the fuzz target the seeds are for")
     ap.add_argument("outdir", metavar="OUTDIR", help="the folder the seeds go in (made when missing)")
     a = ap.parse_args(argv)
-    try:
+
+    def write():
         os.makedirs(a.outdir, exist_ok=True)
         TARGETS[a.target](a.outdir)
-    except OSError as e:
-        ap.exit(1, "fuzzseeds: %s\n" % e)
-    return 0
+    return tool_args.run(ap, write, a.outdir)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,8 @@ import os
 import re
 import sys
 
+import tool_args
+
 NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
 # kind: (title, fields after number and name, first number)
@@ -221,17 +223,16 @@ def app_source(objs, main, pools, binds):
 
 
 def write(path, text):
+    # An unchanged file keeps its time, so what includes it is not built again.
     try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
+        if os.path.isfile(path):
+            with open(path, encoding="utf-8") as f:
+                if f.read() == text:
+                    return
+    except (OSError, UnicodeDecodeError):
         pass
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
+    with tool_args.replacing(path, folders=True, encoding="utf-8") as f:
         f.write(text)
-    os.replace(tmp, path)
 
 
 def main():
@@ -251,15 +252,17 @@ def main():
     except OSError as e:
         print(f"gen_kernel_objects: {a.data}: {e.strerror}", file=sys.stderr)
         return 1
-    if a.ids:
-        write(a.ids, ids_header(objs, main_row, pools))
-    if a.cmds:
-        write(a.cmds, cmd_header(objs))
-    if a.header:
-        write(a.header, app_header(binds))
-    if a.source:
-        write(a.source, app_source(objs, main_row, pools, binds))
-    return 0
+
+    def write_all():
+        if a.ids:
+            write(a.ids, ids_header(objs, main_row, pools))
+        if a.cmds:
+            write(a.cmds, cmd_header(objs))
+        if a.header:
+            write(a.header, app_header(binds))
+        if a.source:
+            write(a.source, app_source(objs, main_row, pools, binds))
+    return tool_args.run(ap, write_all, a.ids, a.cmds, a.header, a.source)
 
 
 if __name__ == "__main__":

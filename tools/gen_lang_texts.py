@@ -45,6 +45,8 @@ import os
 import re
 import sys
 
+import tool_args
+
 CODES = ["en", "da", "nl", "fi", "fr", "de", "el", "hu", "it", "no", "pl", "pt", "es", "sv", "cs",
          "hr", "ru", "bg", "et", "lv", "lt", "tr", "ja", "ko", "zhs", "zht", "enu"]
 FONT_SET = [1] * 15 + [2, 2, 2] + [1, 1, 1, 1] + [3, 4, 4, 4, 4]
@@ -408,10 +410,9 @@ def template_text(rows):
 
 
 def write_if_changed(path, text):
-    old = open(path, encoding="utf-8").read() if os.path.exists(path) else None
+    old = open(path, encoding="utf-8").read() if os.path.isfile(path) else None
     if old != text:
-        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
+        with tool_args.replacing(path, folders=True, encoding="utf-8") as f:
             f.write(text)
     return old != text
 
@@ -450,40 +451,46 @@ def main(argv=None):
     root = opts.get("--root", os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     texts = opts.get("--texts", os.path.join(root, "src/core/lang/texts.tsv"))
     po_dir = opts.get("--po-dir", os.path.dirname(texts))
-    try:
-        charset = load_charset(root)
-        rows = read_table(texts)
-        committed = ((os.path.join(root, HEADER), header_text(rows)),
-                     (os.path.join(root, TEMPLATE), template_text(rows)))
-        if "--source" not in opts and "--report" not in flags:
-            stale = [p for p, t in committed if (open(p, encoding="utf-8").read() if os.path.exists(p) else None) != t]
-            if "--check" in flags:
-                if stale:
-                    sys.exit("gen_lang_texts: out of date, run tools/gen_lang_texts.py: %s" % " ".join(stale))
+
+    def work():
+        try:
+            charset = load_charset(root)
+            rows = read_table(texts)
+            committed = ((os.path.join(root, HEADER), header_text(rows)),
+                         (os.path.join(root, TEMPLATE), template_text(rows)))
+            if "--source" not in opts and "--report" not in flags:
+                stale = [p for p, t in committed
+                         if (open(p, encoding="utf-8").read() if os.path.exists(p) else None) != t]
+                if "--check" in flags:
+                    if stale:
+                        sys.exit("gen_lang_texts: out of date, run tools/gen_lang_texts.py: %s" % " ".join(stale))
+                    return
+                for p, t in committed:
+                    write_if_changed(p, t)
                 return
-            for p, t in committed:
-                write_if_changed(p, t)
-            return
-        findings = merge(rows, po_dir, charset)
-        if "--report" in flags:
-            if report(findings, sys.stdout):
-                sys.exit(1)
-            return
-        errors = [f for f in findings if f[0] == "error"]
-        if errors:
-            report(errors, sys.stderr)
-            sys.exit("gen_lang_texts: %d errors in the PO files" % len(errors))
-        if "--texts" not in opts:
-            stale = [p for p, t in committed if (open(p, encoding="utf-8").read() if os.path.exists(p) else None) != t]
-            if stale:
-                sys.exit("gen_lang_texts: texts.tsv changed: run tools/gen_lang_texts.py to rewrite %s"
-                         % " and ".join(os.path.relpath(p, root) for p in stale))
-        write_if_changed(opts["--source"], source_text(rows, charset))
-        if "--names" in opts:
-            write_if_changed(opts["--names"], names_text(rows))
-    except (Fault, OSError) as e:
-        sys.exit("gen_lang_texts: %s" % e)
+            findings = merge(rows, po_dir, charset)
+            if "--report" in flags:
+                if report(findings, sys.stdout):
+                    sys.exit(1)
+                return
+            errors = [f for f in findings if f[0] == "error"]
+            if errors:
+                report(errors, sys.stderr)
+                sys.exit("gen_lang_texts: %d errors in the PO files" % len(errors))
+            if "--texts" not in opts:
+                stale = [p for p, t in committed
+                         if (open(p, encoding="utf-8").read() if os.path.exists(p) else None) != t]
+                if stale:
+                    sys.exit("gen_lang_texts: texts.tsv changed: run tools/gen_lang_texts.py to rewrite %s"
+                             % " and ".join(os.path.relpath(p, root) for p in stale))
+            write_if_changed(opts["--source"], source_text(rows, charset))
+            if "--names" in opts:
+                write_if_changed(opts["--names"], names_text(rows))
+        except Fault as e:
+            sys.exit("gen_lang_texts: %s" % e)
+    return tool_args.run(ap, work, os.path.join(root, HEADER), os.path.join(root, TEMPLATE), opts.get("--source"),
+                         opts.get("--names"))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -6,6 +6,8 @@ Fails (exit 1) on a malformed row, so a bad edit stops the build.
 import argparse
 import sys
 
+import tool_args
+
 N_ROWS, N_ATTR, N_TEXT, MAX_LIST = 256, 259, 2857, 64
 
 
@@ -53,10 +55,8 @@ def main(argv=None):
     for name in ('OBJECTS.tsv', 'ATTRIBUTES.tsv', 'TEXTS.tsv', 'OUT.cpp'):
         ap.add_argument(name)
     a = vars(ap.parse_args(argv))
-    try:
-        write(a['OBJECTS.tsv'], a['ATTRIBUTES.tsv'], a['TEXTS.tsv'], a['OUT.cpp'])
-    except OSError as e:
-        sys.exit('gen_s57_tables: %s' % e)
+    return tool_args.run(ap, lambda: write(a['OBJECTS.tsv'], a['ATTRIBUTES.tsv'], a['TEXTS.tsv'], a['OUT.cpp']),
+                         a['OUT.cpp'])
 
 
 def write(objs_path, attrs_path, texts_path, out_path):
@@ -112,9 +112,9 @@ def write(objs_path, attrs_path, texts_path, out_path):
     for i in range(N_TEXT):
         o.append('    %s,' % c_str(texts[i]))
     o.append('};')
-    with open(out_path, 'w') as f:
+    with tool_args.replacing(out_path) as f:
         f.write('\n'.join(o) + '\n')
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_lang_texts  # noqa: E402
+import tool_args  # noqa: E402
 from gen_s57_tables import N_TEXT, c_str, read_texts, rows  # noqa: E402
 
 FIRST_VALUE, LAST_VALUE = 3, 2855
@@ -138,14 +139,14 @@ def main(argv=None):
         o.append('    {kLibrary_%s, kClasses_%s, kAttributes_%s, kValues_%s},' % (code, code, code, code))
     o.append('};')
     text = '\n'.join(o) + '\n'
-    try:
-        old = open(out_path, encoding='latin-1').read() if os.path.exists(out_path) else None
+
+    def write():
+        old = open(out_path, encoding='latin-1').read() if os.path.isfile(out_path) else None
         if old != text:
-            with open(out_path, 'w', encoding='latin-1') as f:
+            with tool_args.replacing(out_path, encoding='latin-1') as f:
                 f.write(text)
-    except OSError as e:
-        sys.exit('gen_xp_texts: %s' % e)
+    return tool_args.run(ap, write, out_path)
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

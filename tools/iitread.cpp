@@ -40,21 +40,16 @@ std::vector<char> s_load(3145728);
 std::vector<U8> s_caches[3] = {std::vector<U8>(IIT_CACHE_BYTES(256, 64)), std::vector<U8>(IIT_CACHE_BYTES(128, 128)),
                                std::vector<U8>(IIT_CACHE_BYTES(64, 256))};
 
-bool WritePng(const char* path, const std::vector<U8>& px, int w, int h, int depth)
+bool WritePng(FILE* f, const std::vector<U8>& px, int w, int h, int depth)
 {
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        fclose(f);
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -78,7 +73,7 @@ bool WritePng(const char* path, const std::vector<U8>& px, int w, int h, int dep
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
 
 bool Ints(const char* text, int* out, int n)
@@ -185,9 +180,14 @@ int main(int argc, char** argv)
         std::printf("read %d: iitError %d, factor %d, tile decodes %d, cache hits %d, region decodes %d\n", r + 1, e,
                     gIITStats.factor, gIITStats.tileDecodes, gIITStats.cacheHits, gIITStats.regionDecodes);
     }
-    if (!WritePng(out, px, size[0], size[1], depth)) {
+    tool::OutFile png("iitread", out);
+    if (png.File() == nullptr)
+        return 1;
+    if (!WritePng(png.File(), px, size[0], size[1], depth)) {
         std::fprintf(stderr, "iitread: cannot write %s\n", out);
         return 1;
     }
+    if (!png.Commit())
+        return 1;
     return e == 0 ? 0 : 1;
 }

@@ -49,6 +49,7 @@ import shutil
 import struct
 import sys
 
+import tool_args
 from tool_args import number
 
 MARKER_METRIC = 0x7F73E4C3
@@ -607,6 +608,12 @@ def load_modules():
     return mods
 
 
+def last_letter(text):
+    if len(text) != 1 or not "A" <= text <= "Z":
+        raise argparse.ArgumentTypeError("%r is not a letter from A to Z" % text)
+    return text
+
+
 def build_parser(mods):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
                                  epilog="exit status: 0 written, 1 not written, 2 usage or a refused combination")
@@ -618,9 +625,11 @@ def build_parser(mods):
     ap.add_argument("--south", action="store_true", help="southern hemisphere")
     ap.add_argument("--tail", choices=TAILS, default="hemi", help="setup.bin tail after 24 bytes")
     ap.add_argument("--levels", type=number(1, MAX_GRIDS), default=2, help="number of levels (1..18)")
-    ap.add_argument("--last-letter", default="A", help="highest subfile letter")
-    ap.add_argument("--prefix", default="mn", help="the files' two-letter prefix (default mn)")
-    ap.add_argument("--name", default="TESTLAKE", help="the lake's name")
+    ap.add_argument("--last-letter", default="A", type=last_letter, metavar="L", help="highest subfile letter, A to Z")
+    ap.add_argument("--prefix", default="mn", type=tool_args.latin1(2, 1, name=True),
+                    help="the files' two-letter prefix (default mn)")
+    ap.add_argument("--name", default="TESTLAKE", type=tool_args.latin1(),
+                    help="the lake's name (Latin-1; the card keeps 12 characters)")
     ap.add_argument("--zone", type=number(1, 60), default=32, help="the UTM zone (1 to 60; default 32)")
     ap.add_argument("--defect", action="append", default=[], metavar="NAME",
                     help="broken variant (see --list-defects)")
@@ -643,7 +652,8 @@ def main(argv=None):
         for k in sorted(DEFECTS):
             print("%-20s %s" % (k, DEFECTS[k]))
         return 0
-    opts = build_parser(mods).parse_args(argv)
+    ap = build_parser(mods)
+    opts = ap.parse_args(argv)
     try:
         w = LakeCardWriter(opts.outdir, zone=opts.zone, south=opts.south, tail=opts.tail,
                            prefix=opts.prefix, last_letter=opts.last_letter, name=opts.name,
@@ -653,12 +663,16 @@ def main(argv=None):
     except ValueError as e:
         print("lakecard: %s" % e, file=sys.stderr)
         return 2
-    w.write_base()
-    for m in mods:
-        if hasattr(m, "write"):
-            m.write(w, opts)
-    w.write_facts()
-    return 0
+
+    def write():
+        w.write_base()
+        for m in mods:
+            if hasattr(m, "write"):
+                m.write(w, opts)
+        w.write_facts()
+    # The modules' files that lie outside OUTDIR.
+    beside = [getattr(opts, name, None) for name in ("second_card", "depth_grid")]
+    return tool_args.run(ap, write, opts.outdir, *beside)
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ import operator
 import struct
 
 import lakecard as lc
-from tool_args import number, pair
+from tool_args import latin1, number, pair
 
 # symbol: (first depth, second depth); a second depth of 0 is a contour.
 SYMBOLS = {1: (0, 5), 2: (5, 0), 3: (5, 10), 4: (10, 0), 5: (10, 20), 6: (12, 0), 7: (3, 0),
@@ -96,13 +96,14 @@ def add_arguments(parser):
     g.add_argument("--depth-grid", default=None, metavar="PATH",
                    help="also write the finest level's depths as an ESRI ASCII grid (basin pattern), "
                         "for gdal_contour")
-    g.add_argument("--tile-per-rec", type=number(1), default=2, help="entries per index block (1 or more)")
+    g.add_argument("--tile-per-rec", type=number(1, 64), default=2,
+                   help="entries per index block (1 to 64, as many as the unit reads)")
     g.add_argument("--tile-run", type=number(1), default=1, help="records per leaf run (1 or more)")
     g.add_argument("--missing-cell", type=number(-1), default=3,
                    help="level 1 cell without a tile (-1: none)")
     g.add_argument("--symbols", choices=("both", "wide", "byte", "none"), default="both",
                    help="symbol tables written: symls2.bin, symlst.bin")
-    g.add_argument("--parms", default=None, help="text of CVLParm.txt (\\n for new lines)")
+    g.add_argument("--parms", default=None, type=latin1(), help="text of CVLParm.txt (\\n for new lines)")
 
 
 def tile_pixels(side, level, pattern="blocks"):

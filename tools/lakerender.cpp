@@ -59,21 +59,16 @@ uint16_t Rgb565(const ClColor& c)
     return uint16_t((c.ucRed >> 3) << 11 | (c.ucGreen >> 2) << 5 | (c.ucBlue >> 3));
 }
 
-bool WritePng(const char* path, const std::vector<uint16_t>& screen, int w, int h)
+bool WritePng(FILE* f, const std::vector<uint16_t>& screen, int w, int h)
 {
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        fclose(f);
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -93,7 +88,7 @@ bool WritePng(const char* path, const std::vector<uint16_t>& screen, int w, int 
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
 
 void PrintStatistics()
@@ -233,14 +228,16 @@ int main(int argc, char** argv)
         for (int x = 0; x < w; ++x)
             screen[size_t(h - 1 - y) * size_t(w) + size_t(x)] = Rgb565(pal->colors[pixels[size_t(y) * size_t(w) + size_t(x)]]);
     // Written whatever the result: a failed render shows what it left.
-    const bool written = WritePng(out, screen, w, h);
+    tool::OutFile png("lakerender", out);
+    const bool made = png.File() != nullptr && WritePng(png.File(), screen, w, h);
+    if (png.File() != nullptr && !made)
+        fprintf(stderr, "lakerender: cannot write %s\n", out);
+    const bool written = made && png.Commit();
     ClDestroyInstance(inst);
     void* back = nullptr;
     ClReleaseHeap(&back);
-    if (!written) {
-        fprintf(stderr, "lakerender: cannot write %s\n", out);
+    if (!written)
         return 1;
-    }
     if (result == clError_ChartMemAlloc) {
         fprintf(stderr, "lakerender: --size %dx%d is too small: once the card is open, its chart heap of %zu bytes "
                         "cannot hold the render's work image (result %d)\n", w, h, heapBytes, int(result));

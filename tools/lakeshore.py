@@ -91,9 +91,16 @@ def check_ring(ring):
 
 
 def load(path=DEFAULT):
+    try:
+        return _load(path)
+    except UnicodeDecodeError:
+        raise ShoreError("%s: not a text file" % path) from None
+
+
+def _load(path):
     rings = []
     cur = None
-    with open(path) as f:
+    with open(path, encoding="utf-8") as f:
         for lineno, line in enumerate(f, 1):
             line = line.strip()
             if not line or line.startswith("#"):

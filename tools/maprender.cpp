@@ -156,14 +156,12 @@ int main(int argc, char** argv)
     ZuzFile_Close(inst->zuzFile);
     inst->zuzFile = nullptr;
 
-    FILE* f = std::fopen(out, "wb");
-    bool ok = f != nullptr && U_PNG_bWriteBitmap(f, &bm);
-    if (f != nullptr && std::fclose(f) != 0)
-        ok = false;
-    if (!ok) {
+    tool::OutFile png("maprender", out);
+    const bool made = png.File() != nullptr && U_PNG_bWriteBitmap(png.File(), &bm);
+    if (png.File() != nullptr && !made)
         std::fprintf(stderr, "maprender: cannot write %s\n", out);
+    if (!made || !png.Commit())
         return 74;
-    }
     if (std::fclose(answer) != 0)
         return 74;
     if (skipped > 0) {

@@ -21,6 +21,8 @@ Usage: navviewinfo.py OUT [--scales 8,12,17,25]
 import argparse
 import sys
 
+import tool_args
+
 FULL_VIEW = 43
 SPLIT_VIEW = 46
 
@@ -47,7 +49,7 @@ def cases(scales):
 
 
 def write(path, scales):
-    with open(path, "w", encoding="ascii") as f:
+    with tool_args.replacing(path, encoding="ascii") as f:
         f.write("# scale xorigin view clip_left clip_right cx cy eye_mm horizon_mm pixels_per_mmm\n")
         for c in cases(scales):
             f.write(" ".join(str(v) for v in c + params(*c)) + "\n")
@@ -64,8 +66,7 @@ def main(argv):
         ap.error("--scales wants whole numbers, not %r" % a.scales)
     if any(s < 6 or s > 31 for s in scales):
         ap.error("scales lie between 6 and 31")
-    write(a.out, scales)
-    return 0
+    return tool_args.run(ap, lambda: write(a.out, scales), a.out)
 
 
 if __name__ == "__main__":

@@ -156,13 +156,12 @@ int main(int argc, char** argv)
             htk_activateHyperLink(p.get(), i == 0 ? HTML_START : HTML_DOWN, &info);
         PIXELPOS origin{0, scroll < 0 ? 0 : scroll};
         ERRORCODE ds = htk_drawPage(p.get(), &gc, &origin, nullptr, select >= 0 ? TRUE : FALSE);
-        FILE* f = fopen(png, "wb");
-        if (f == nullptr || !U_PNG_bWriteBitmap(f, &bm) || HTK_bIsError(ds)) {
+        tool::OutFile file("pbrender", png);
+        const bool written = file.File() != nullptr && U_PNG_bWriteBitmap(file.File(), &bm) && file.Commit();
+        if (!written || HTK_bIsError(ds)) {
             fprintf(stderr, "pbrender: cannot write %s (draw 0x%08X)\n", png, ds);
             rc = 1;
         }
-        if (f != nullptr)
-            fclose(f);
     }
     ht_resetHTContext(&p->htcontext);
     return rc;

@@ -13,13 +13,13 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import chartcard  # noqa: E402
+import tool_args  # noqa: E402
 
 # Card units of map 0 (25 map metres each): the land spans x 0..1000 west of the coast.
 LAKE_CENTRE = (500, 2000)
 LAKE_RADIUS = 200
 LAKE_POINTS = 180
 LAND_POINTS = [(500, 2100), (300, 3000)]  # the first in the lake, the second on the land
-TABLE_FILES = ("s57_objects.tsv", "s57_attributes.tsv", "s57_texts.tsv")
 
 
 class PerspectiveWriter(chartcard.Writer):
@@ -61,16 +61,17 @@ def write_folder(out, tables):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("out", metavar="OUTDIR", help="the card's root folder")
-    ap.add_argument("--tables", default=HERE, help="folder of the S-57 table files %s (default tools/)" % ", ".join(TABLE_FILES))
+    ap.add_argument("--tables", default=HERE,
+                    help="folder of the S-57 table files %s (default tools/)" % ", ".join(chartcard.TABLE_FILES))
     a = ap.parse_args(argv)
     # The lake's object class is not in the built-in subset chartcard falls back on.
-    for name in TABLE_FILES:
-        path = os.path.join(a.tables, name)
-        if not os.path.isfile(path):
-            print("perspcard: no S-57 table file %s" % path, file=sys.stderr)
-            return 1
-    print(json.dumps(write_folder(a.out, chartcard.Tables(a.tables))))
-    return 0
+    tables = chartcard.read_tables(a.tables, "perspcard")
+    if tables is None:
+        return 1
+
+    def write():
+        print(json.dumps(write_folder(a.out, tables)))
+    return tool_args.run(ap, write, a.out)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@ import argparse
 import os
 import sys
 
+import tool_args
+
 PORTS = ["Harbour Office", "North Quay", "Marina West"]
 
 
@@ -110,15 +112,14 @@ def main(argv=None):
     sub = ap.add_subparsers(dest="cmd", required=True)
     t = sub.add_parser("tree", help="a card's pilot-book tree", epilog="exit status: 0 written, 1 not written, 2 usage")
     t.add_argument("card", metavar="CARD", help="the card's root folder")
-    t.add_argument("--ports", default=",".join(PORTS), help="the ports' names, comma separated")
+    t.add_argument("--ports", default=",".join(PORTS), type=tool_args.latin1(),
+                   help="the ports' names, comma separated (Latin-1)")
     c = sub.add_parser("cases", help="the large and awkward pages", epilog="exit status: 0 written, 1 not written, 2 usage")
     c.add_argument("folder", metavar="FOLDER", help="the folder the pages go in")
     a = ap.parse_args(argv)
     if a.cmd == "tree":
-        print(tree(a.card, [p for p in a.ports.split(",") if p]))
-    else:
-        cases(a.folder)
-    return 0
+        return tool_args.run(t, lambda: print(tree(a.card, [p for p in a.ports.split(",") if p])), a.card)
+    return tool_args.run(c, lambda: cases(a.folder), a.folder)
 
 
 if __name__ == "__main__":

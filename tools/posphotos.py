@@ -22,6 +22,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from capturefiles import png as capture_png  # noqa: E402  (the screen captures' PNG layout)
 from lakecard_text import dots  # noqa: E402  (the dot font of the lake cards' labels)
+import tool_args  # noqa: E402
 
 WIDTH, HEIGHT = 800, 480
 COUNT = 14
@@ -226,13 +227,17 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("outdir", metavar="OUTDIR", help="the folder the pictures go in (made when missing)")
     args = ap.parse_args()
-    os.makedirs(args.outdir, exist_ok=True)
+    return tool_args.run(ap, lambda: write(args.outdir), args.outdir)
+
+
+def write(outdir):
+    os.makedirs(outdir, exist_ok=True)
     for n in range(1, COUNT + 1):
-        path = os.path.join(args.outdir, "PHOTO%d.png" % n)
+        path = os.path.join(outdir, "PHOTO%d.png" % n)
         with open(path, "wb") as f:
             f.write(draw(n))
         print("%s: %s" % (path, SCENES[n - 1][0]))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

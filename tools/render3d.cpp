@@ -25,16 +25,12 @@ namespace {
 alignas(16) U8 s_load[1 << 20];
 alignas(16) U8 s_blocks[4096 * 4096];
 
-bool WritePng(const char* path, const u16* px, int w, int h)
+bool WritePng(FILE* f, const u16* px, int w, int h)
 {
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -54,7 +50,7 @@ bool WritePng(const char* path, const u16* px, int w, int h)
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return true;
 }
 
 const char kHelp[] = R"help(usage: render3d ROOT X_MM Y_MM OUT.png [--heading DEG] [--scale 16..21] [--view 43|46|47]
@@ -191,10 +187,12 @@ int main(int argc, char** argv)
         ++used;
     }
     printf("frames: %d%s\n", used, s.bRenderInProgress ? " (pass not complete)" : "");
-    const bool ok = WritePng(out, reinterpret_cast<const u16*>(s.Display.FrontBuffer), v->nWindowWidth,
-                             v->nWindowHeight);
-    ShutDownDamLib();
-    if (!ok)
+    tool::OutFile png("render3d", out);
+    const bool made = png.File() != nullptr && WritePng(png.File(), reinterpret_cast<const u16*>(s.Display.FrontBuffer),
+                                                        v->nWindowWidth, v->nWindowHeight);
+    if (png.File() != nullptr && !made)
         fprintf(stderr, "render3d: cannot write %s\n", out);
+    const bool ok = made && png.Commit();
+    ShutDownDamLib();
     return ok ? 0 : 1;
 }

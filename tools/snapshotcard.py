@@ -23,7 +23,10 @@ test can tell which thumbnail was drawn; the PNG is filled with screen(n).
 import argparse
 import os
 import struct
+import sys
 import zlib
+
+import tool_args
 
 WIDTH, HEIGHT = 200, 120
 SCREEN_W, SCREEN_H = 800, 480
@@ -94,18 +97,17 @@ def write(card, x, y, sub="SNAPSHOT", recording=False, in_use=False, last=False)
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("card", metavar="CARD", help="the card's root folder")
-    ap.add_argument("--at", required=True, help="X,Y in whole map metres")
+    # The captures lie a map metre from X,Y; the thumbnails hold each as a 32-bit number.
+    ap.add_argument("--at", required=True, type=tool_args.pair(-2 ** 31 + 1, 2 ** 31 - 2, real=False),
+                    help="X,Y in whole map metres")
     ap.add_argument("--dir", default="SNAPSHOT", choices=["SNAPSHOT", "IMAGES", "RECORD"], help="the capture folder")
     ap.add_argument("--recording", action="store_true", help="also a recording's thumbnail")
     ap.add_argument("--in-use", action="store_true", help="also names that use numbers without being captures")
     ap.add_argument("--last", action="store_true", help="also the last number, S99999")
     a = ap.parse_args(argv)
-    try:
-        x, y = (int(v) for v in a.at.split(","))
-    except ValueError:
-        ap.error("--at wants X,Y in whole map metres, not %r" % a.at)
-    write(a.card, x, y, a.dir, a.recording, a.in_use, a.last)
+    x, y = a.at
+    return tool_args.run(ap, lambda: write(a.card, x, y, a.dir, a.recording, a.in_use, a.last), a.card)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

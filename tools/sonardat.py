@@ -13,6 +13,9 @@ unit stores it. Python standard library only.
 """
 import argparse
 import struct
+import sys
+
+import tool_args
 
 BLOCK = 508
 
@@ -20,7 +23,7 @@ BLOCK = 508
 def v3(a):
     rec = struct.pack("<I11hBB6h", 30, int(a.speed[1]), int(a.speed[0]), int(a.water[1]), int(a.water[0]), 0, 0,
                       int(a.battery[1]), int(a.battery[0]), 0, 0, 0, 1, a.beams, *([0] * 6))
-    beam = struct.pack("<14h", a.frequency, 0, 0, 0, 0, 0, 0, 0, *([0] * 6))
+    beam = struct.pack("<H13h", a.frequency, 0, 0, 0, 0, 0, 0, 0, *([0] * 6))
     return rec + beam * 8
 
 
@@ -39,26 +42,31 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("out", metavar="OUT", help="the block written")
     ap.add_argument("--layout", choices=["v1", "v2", "v3"], required=True)
-    ap.add_argument("--beams", type=int, default=0, help="the older layouts' beam count (0 to 255)")
-    ap.add_argument("--speed", nargs=2, type=float, default=[1.0, 30.0], metavar=("MIN", "MAX"),
-                    help="the speed limits in knots")
-    ap.add_argument("--water", nargs=2, type=float, default=[0.0, 40.0], metavar=("MIN", "MAX"),
-                    help="the water temperature limits in degrees Celsius")
-    ap.add_argument("--battery", nargs=2, type=float, default=[10.0, 16.0], metavar=("MIN", "MAX"),
-                    help="the battery limits in volts")
-    ap.add_argument("--frequency", type=int, default=200, help="the frequency in kHz (0 to 65535)")
+    ap.add_argument("--beams", type=tool_args.number(0, 255), default=0,
+                    help="the older layouts' beam count (0 to 255)")
+    # Limits the current layout holds as 16-bit numbers, the older ones as floats.
+    limit = tool_args.number(-32768, 32767, real=True)
+    ap.add_argument("--speed", nargs=2, type=limit, default=[1.0, 30.0], metavar=("MIN", "MAX"),
+                    help="the speed limits in knots (-32768 to 32767)")
+    ap.add_argument("--water", nargs=2, type=limit, default=[0.0, 40.0], metavar=("MIN", "MAX"),
+                    help="the water temperature limits in degrees Celsius (-32768 to 32767)")
+    ap.add_argument("--battery", nargs=2, type=limit, default=[10.0, 16.0], metavar=("MIN", "MAX"),
+                    help="the battery limits in volts (-32768 to 32767)")
+    ap.add_argument("--frequency", type=tool_args.number(0, 65535), default=200,
+                    help="the frequency in kHz (0 to 65535)")
     a = ap.parse_args()
-    if not 0 <= a.beams <= 255 or not 0 <= a.frequency <= 65535:
-        ap.error("--beams is 0 to 255, --frequency 0 to 65535")
     if a.layout == "v3":
         rec = v3(a)
     elif a.layout == "v2":
         rec = older(a, 8, 396, 476)
     else:
         rec = older(a, 5, 252, 304)
-    with open(a.out, "wb") as f:
-        f.write(rec + b"\0" * (BLOCK - len(rec)))
+
+    def write():
+        with tool_args.replacing(a.out, "wb") as f:
+            f.write(rec + b"\0" * (BLOCK - len(rec)))
+    return tool_args.run(ap, write, a.out)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -18,6 +18,8 @@ import argparse
 import math
 import sys
 
+import tool_args
+
 D = math.pi / 180
 INCL = 5.1453964 * D  # mean inclination of the moon's orbit to the ecliptic
 K1_SOLAR = 0.3347     # solar over lunar part of K1 (the ratio of its angle nu')
@@ -137,17 +139,19 @@ def main(argv=None):
     a = ap.parse_args(argv)
     if (a.out is None) == (a.check is None):
         ap.error('give OUT.cpp or --check F')
-    try:
-        if a.check:
+    if a.check:
+        try:
             with open(a.check) as f:
                 same = f.read() == text()
-            print('node tables ' + ('match' if same else 'differ from a fresh print'))
-            return 0 if same else 1
-        with open(a.out, 'w') as f:
+        except OSError as e:
+            ap.exit(1, 'tide_node_tables: %s\n' % tool_args.said(e))
+        print('node tables ' + ('match' if same else 'differ from a fresh print'))
+        return 0 if same else 1
+
+    def write():
+        with tool_args.replacing(a.out) as f:
             f.write(text())
-    except OSError as e:
-        ap.exit(1, 'tide_node_tables: %s\n' % e)
-    return 0
+    return tool_args.run(ap, write, a.out)
 
 
 if __name__ == '__main__':

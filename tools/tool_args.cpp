@@ -1,7 +1,9 @@
 #include "tool_args.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -249,6 +252,155 @@ bool Readable(const char* tool, const char* path)
         return true;
     std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path, std::strerror(errno));
     return false;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What a write at `path` lands on: the file a link there names.
+std::string TargetOf(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = realpath(path.c_str(), nullptr);
+        if (real != nullptr) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+// Refusal's answer for a FIFO, a device or the like at the path.
+constexpr int kNotRegular = -1;
+
+const char* Why(int error) { return error == kNotRegular ? "not a regular file" : std::strerror(error); }
+
+// 0 when a file can be put at `target`, else why not: an errno or kNotRegular.
+int Refusal(const std::string& target)
+{
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+    if (errno != ENOENT)
+        return errno;
+    const std::string folder = FolderOf(target);
+    if (stat(folder.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The temporaries not yet moved into place, taken away when the program exits.
+std::vector<std::string>& Temporaries()
+{
+    static std::vector<std::string>* live = [] {
+        std::atexit([] {
+            for (const std::string& t : Temporaries())
+                unlink(t.c_str());
+        });
+        return new std::vector<std::string>;
+    }();
+    return *live;
+}
+
+void Forget(const std::string& temp)
+{
+    std::vector<std::string>& live = Temporaries();
+    live.erase(std::remove(live.begin(), live.end(), temp), live.end());
+}
+
+} // namespace
+
+bool Writable(const char* tool, const char* path)
+{
+    const int refusal = Refusal(TargetOf(path));
+    if (refusal == 0)
+        return true;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, path, Why(refusal));
+    return false;
+}
+
+OutFile::OutFile(const char* tool, const char* path) : tool_(tool), path_(path), target_(TargetOf(path))
+{
+    const int refusal = Refusal(target_);
+    if (refusal != 0) {
+        Say(refusal);
+        return;
+    }
+    struct stat st;
+    mode_t mode;
+    if (stat(target_.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(022);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string name = FolderOf(target_) + "/.tmpXXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        Say(errno);
+        return;
+    }
+    temp_ = name;
+    Temporaries().push_back(temp_);
+    if (fchmod(fd, mode) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+        Say(errno);
+        close(fd);
+        Drop();
+    }
+}
+
+OutFile::~OutFile()
+{
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
+    Drop();
+}
+
+bool OutFile::Commit()
+{
+    if (file_ == nullptr)
+        return false;
+    const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    int error = errno;
+    const bool closed = std::fclose(file_) == 0;
+    if (written && !closed)
+        error = errno;
+    file_ = nullptr;
+    if (written && closed && std::rename(temp_.c_str(), target_.c_str()) == 0) {
+        Forget(temp_);
+        temp_.clear();
+        return true;
+    }
+    if (written && closed)
+        error = errno;
+    Say(error != 0 ? error : EIO);
+    Drop();
+    return false;
+}
+
+void OutFile::Say(int error) const
+{
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool_, path_.c_str(), Why(error));
+}
+
+void OutFile::Drop()
+{
+    if (temp_.empty())
+        return;
+    unlink(temp_.c_str());
+    Forget(temp_);
+    temp_.clear();
 }
 
 } // namespace tool

@@ -21,6 +21,7 @@
 // its loop.
 #pragma once
 #include <cstdio>
+#include <string>
 
 namespace tool {
 
@@ -94,6 +95,38 @@ private:
 
 // `path` can be opened for reading; when not, says so on stderr, naming it.
 bool Readable(const char* tool, const char* path);
+
+// `path` can be written: the folder it goes in is there and takes files, and nothing but a regular
+// file is at it. When not, says so on stderr, naming it. For a tool that writes only at its end.
+bool Writable(const char* tool, const char* path);
+
+// An output file written whole or not at all. The writer fills File(), a temporary beside `path`
+// (beside what a link at `path` names), and Commit() moves it into place, keeping the mode a file
+// there had. What fails (the temporary, a write, the move) is said on stderr naming `path`, and no
+// temporary is left: not after a failure, nor when the OutFile goes, or the program exits, before
+// its Commit().
+class OutFile {
+public:
+    OutFile(const char* tool, const char* path);
+    ~OutFile();
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    // Null when the temporary cannot be made (said on stderr).
+    std::FILE* File() const { return file_; }
+    // The file is in place.
+    bool Commit();
+
+private:
+    void Say(int error) const;
+    void Drop();
+
+    const char* tool_;
+    std::string path_;
+    std::string temp_;
+    std::string target_;
+    std::FILE* file_ = nullptr;
+};
 
 // The tool's answer apart from what the unit's code prints on its way (the
 // kernel's log, trace lines), which goes to standard output: from here that

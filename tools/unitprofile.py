@@ -13,6 +13,9 @@ lines backwards; --extra-key adds a line naming a key outside the table;
 is read, 512 or more is not). Python standard library only.
 """
 import argparse
+import sys
+
+import tool_args
 
 KEYS = ["SEDB", "SEDU", "SEIB", "SEIU", "SENB", "SENU", "SETB", "SLNG", "SLNS", "SMDL", "SIMT", "WVER", "RVER",
         "TVER"]
@@ -22,14 +25,16 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("out", metavar="OUT", help="the profile written")
     ap.add_argument("--serial", nargs=3, type=int, default=[19, 4, 1234], metavar=("DATE", "LINE", "SEQ"))
-    ap.add_argument("--version", default="1.900")
-    ap.add_argument("--date", default="Jan 21 2019")
-    ap.add_argument("--rev", default="---")
-    ap.add_argument("--speed", default="800Mhz")
-    ap.add_argument("--owner", action="append", default=[])
+    # The profile is Latin-1 text.
+    text = tool_args.latin1()
+    ap.add_argument("--version", default="1.900", type=text)
+    ap.add_argument("--date", default="Jan 21 2019", type=text)
+    ap.add_argument("--rev", default="---", type=text)
+    ap.add_argument("--speed", default="800Mhz", type=text)
+    ap.add_argument("--owner", action="append", default=[], type=text)
     ap.add_argument("--key", action="append", default=[])
     ap.add_argument("--order", choices=["table", "reverse"], default="table")
-    ap.add_argument("--extra-key")
+    ap.add_argument("--extra-key", type=text)
     ap.add_argument("--owner-number", type=int, default=1)
     ap.add_argument("--pad", type=int)
     a = ap.parse_args()
@@ -53,9 +58,12 @@ def main():
     data = "".join(l + "\r\n" for l in lines).encode("latin-1")
     if a.pad is not None:
         data += b" " * max(0, a.pad - len(data))
-    with open(a.out, "wb") as f:
-        f.write(data)
+
+    def write():
+        with tool_args.replacing(a.out, "wb") as f:
+            f.write(data)
+    return tool_args.run(ap, write, a.out)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -34,6 +34,7 @@ import sys
 
 import lakecard as lc
 import lakecard_tiles as lt
+import tool_args
 
 EAST, NORTH, ZONE = 500000, 5500000, 32
 SIDE = 256
@@ -267,18 +268,18 @@ def main(argv=None):
     ap.add_argument("--scene", choices=("shore", "dot-land", "dot-water", "water"), default="shore")
     ap.add_argument("--south", action="store_true")
     ap.add_argument("--tail", choices=("none", "hemi", "byte-hemi", "odd"), default="hemi")
-    ap.add_argument("--cols", type=int, default=4)
-    ap.add_argument("--rows", type=int, default=4)
-    ap.add_argument("--subfiles", type=int, default=1)
+    ap.add_argument("--cols", type=tool_args.number(1, 64), default=4, help="cells across (1 to 64)")
+    ap.add_argument("--rows", type=tool_args.number(1, 64), default=4, help="cells up (1 to 64)")
+    ap.add_argument("--subfiles", type=tool_args.number(1, 26), default=1, help="subfiles A, B, ... (1 to 26)")
     ap.add_argument("--missing-cell", type=int, default=-1)
-    ap.add_argument("--prefix", default="zl")
+    ap.add_argument("--prefix", default="zl", type=tool_args.latin1(2, 1, name=True))
     ap.add_argument("--defect", action="append", default=[], metavar="NAME", choices=sorted(DEFECTS))
     opts = ap.parse_args(argv)
-    if opts.cols < 1 or opts.rows < 1 or opts.subfiles < 1:
-        ap.error("--cols, --rows and --subfiles are 1 or more")
-    write(opts.outdir, opts.level, opts.scene, opts.south, opts.tail, opts.cols, opts.rows, opts.subfiles,
-          opts.missing_cell, opts.prefix, opts.defect)
-    return 0
+
+    def fill():
+        write(opts.outdir, opts.level, opts.scene, opts.south, opts.tail, opts.cols, opts.rows, opts.subfiles,
+              opts.missing_cell, opts.prefix, opts.defect)
+    return tool_args.run(ap, fill, opts.outdir)
 
 
 if __name__ == "__main__":

@@ -28,12 +28,15 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_args  # noqa: E402
 from tool_args import number  # noqa: E402
 
 MAGIC = b"oletnaV\0"
 HEADER_SIZE = 168
 BLOCK_HEADER_SIZE = 16
 DEFAULT_SEGMENT_SIZE = 0x40000000
+# The header's 64-bit fields.
+WHOLE64 = number(-2 ** 63, 2 ** 63 - 1)
 
 CHAINS = ("tile", "presentation", "feature", "dictionary")
 
@@ -316,13 +319,13 @@ def add_broken_arguments(parser):
     g = parser.add_argument_group("broken variants (one flag each)")
     g.add_argument("--short-file", action="store_true", help=BROKEN["short-file"])
     g.add_argument("--magic-reading-order", action="store_true", help=BROKEN["magic-reading-order"])
-    g.add_argument("--header-size", type=int, help=BROKEN["header-size"])
-    g.add_argument("--version", type=int, help=BROKEN["version"])
-    g.add_argument("--minimum-version", type=int, help=BROKEN["minimum-version"])
+    g.add_argument("--header-size", type=WHOLE64, help=BROKEN["header-size"])
+    g.add_argument("--version", type=WHOLE64, help=BROKEN["version"])
+    g.add_argument("--minimum-version", type=WHOLE64, help=BROKEN["minimum-version"])
     g.add_argument("--missing-segment", action="store_true", help=BROKEN["missing-segment"])
-    g.add_argument("--bad-segment-size", type=int, help=BROKEN["bad-segment-size"])
-    g.add_argument("--bad-segment-count", type=int, help=BROKEN["bad-segment-count"])
-    g.add_argument("--tile-size", type=int, help=BROKEN["tile-size"])
+    g.add_argument("--bad-segment-size", type=WHOLE64, help=BROKEN["bad-segment-size"])
+    g.add_argument("--bad-segment-count", type=WHOLE64, help=BROKEN["bad-segment-count"])
+    g.add_argument("--tile-size", type=WHOLE64, help=BROKEN["tile-size"])
     g.add_argument("--negative-chain-head", action="store_true", help=BROKEN["negative-chain-head"])
     g.add_argument("--chain-head-missing-segment", action="store_true",
                    help=BROKEN["chain-head-missing-segment"])
@@ -418,8 +421,10 @@ def apply_broken(writer, opts):
 def build_parser(modules):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     parser.add_argument("outdir", metavar="OUTDIR", help="the folder the file set goes in")
-    parser.add_argument("--name", default="zadadar.zuz", help="base file name (default zadadar.zuz)")
-    parser.add_argument("--segment-size", type=number(1, base=0), default=DEFAULT_SEGMENT_SIZE,
+    # The segments' names put "kNN" for the base name's extension, or add ".kNN".
+    parser.add_argument("--name", default="zadadar.zuz", type=tool_args.file_name(".k00"),
+                        help="base file name (default zadadar.zuz)")
+    parser.add_argument("--segment-size", type=number(1, 2 ** 63 - 1, base=0), default=DEFAULT_SEGMENT_SIZE,
                         help="FileSegmentSize used for the layout (default 0x40000000)")
     u = parser.add_argument_group("update cards (a newer set, or one that breaks on the way)")
     u.add_argument("--part-minor", type=number(0, 0xFFFFFFFF), help="PartNumberMinor N (the data version)")
@@ -456,10 +461,11 @@ def main(argv=None):
     if opts.missing_segment:
         # The last segment named by the count is never written.
         writer.header["FileSegmentCount"] = writer.segment_count() + 1
-    paths = writer.write(opts.outdir, opts.name)
-    for p in paths:
-        print(p)
-    return 0
+
+    def write():
+        for p in writer.write(opts.outdir, opts.name):
+            print(p)
+    return tool_args.run(parser, write, opts.outdir)
 
 
 if __name__ == "__main__":

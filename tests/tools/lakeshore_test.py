@@ -22,7 +22,7 @@ GOOD = "ring lake Good\n9.0 47.0\n9.1 47.0\n9.1 47.1\n9.0 47.1\n9.0 47.0\n"
 
 
 def shore_file(text):
-    f = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
+    f = tempfile.NamedTemporaryFile("wb" if isinstance(text, bytes) else "w", suffix=".txt", delete=False)
     f.write(text)
     f.close()
     return f.name
@@ -68,7 +68,8 @@ class ExtractTest(unittest.TestCase):
         for text, message in (("9.0 47.0\n", "a point before the first ring line"),
                               ("ring sea North\n9.0 47.0\n", "a ring line is"),
                               ("ring lake Words\n9.0 north\n", "ring 0 (lake Words): not a \"lon lat\" line"),
-                              ("# nothing\n", "no rings")):
+                              ("# nothing\n", "no rings"),
+                              ("ring lake K\xf8ge\n".encode("latin-1"), "not a text file")):
             with self.subTest(text):
                 path = shore_file(text)
                 self.addCleanup(os.unlink, path)

@@ -3,7 +3,14 @@
 #include "tool_args.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +179,93 @@ TEST(ToolArgs, OperandsAloneAreReadInOrder)
             EXPECT_EQ("a b", std::string(out[0]) + " " + out[1]);
         }
     }
+}
+
+// A folder of its own, taken away after the test.
+class ToolOutFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string t = (std::filesystem::temp_directory_path() / "tool_outfile_XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(t.data()));
+        dir_ = t;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string At(const char* name) const { return dir_ + "/" + name; }
+    void Put(const char* name, const char* text) const { std::ofstream(At(name)) << text; }
+    std::string Text(const char* name) const
+    {
+        std::stringstream s;
+        s << std::ifstream(At(name)).rdbuf();
+        return s.str();
+    }
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(ToolOutFile, AFileIsReplacedWholeOnlyByCommit)
+{
+    Put("a", "old");
+    chmod(At("a").c_str(), 0640);
+    {
+        tool::OutFile out("t", At("a").c_str());
+        ASSERT_NE(nullptr, out.File());
+        std::fputs("half", out.File());
+    } // dropped: what was there stays, and no temporary with it
+    EXPECT_EQ("old", Text("a"));
+    EXPECT_EQ(std::set<std::string>{"a"}, Names());
+
+    tool::OutFile out("t", At("a").c_str());
+    std::fputs("new", out.File());
+    EXPECT_TRUE(out.Commit());
+    EXPECT_EQ("new", Text("a"));
+    struct stat st;
+    ASSERT_EQ(0, stat(At("a").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+
+    // Through a link, as fopen() writes: the link stays.
+    ASSERT_EQ(0, symlink("a", At("l").c_str()));
+    tool::OutFile linked("t", At("l").c_str());
+    std::fputs("linked", linked.File());
+    EXPECT_TRUE(linked.Commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(At("l")));
+    EXPECT_EQ("linked", Text("a"));
+    EXPECT_EQ((std::set<std::string>{"a", "l"}), Names());
+}
+
+TEST_F(ToolOutFile, APathThatCannotBeWrittenIsNamedAndNothingIsMade)
+{
+    Put("f", "");
+    ASSERT_EQ(0, mkdir(At("d").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo(At("p").c_str(), 0644));
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"f/x", "Not a directory"},
+                 {"d", "Is a directory"},
+                 {"p", "not a regular file"},
+                 {"no/x", "No such file or directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = At(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tool::Writable("t", path.c_str()));
+        tool::OutFile out("t", path.c_str());
+        EXPECT_EQ(nullptr, out.File());
+        EXPECT_FALSE(out.Commit());
+        const std::string said = "t: cannot write " + path + ": " + c.why + "\n";
+        EXPECT_EQ(said + said, testing::internal::GetCapturedStderr());
+        EXPECT_EQ((std::set<std::string>{"d", "f", "p"}), Names());
+    }
+    EXPECT_TRUE(tool::Writable("t", At("new").c_str()));
 }
 
 } // namespace

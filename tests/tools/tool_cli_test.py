@@ -108,21 +108,126 @@ CASES = {
     "zuzwriter": (["o", "--part-minor", "abc"], None),
 }
 
-# Values a tool refuses at the command line (status 2, with its usage) and inputs
-# it names when they are missing (status 1), before it writes anything: the tool,
-# its words, the status and what stderr must name.
-VALUES = [
-    ("lakecard", ["out", "--tile-side", "0"], 2, "--tile-side"),
-    ("lakecard", ["out", "--basin-centre", "1,x"], 2, "--basin-centre"),
-    ("lakecard", ["out", "--tile-run", "0"], 2, "--tile-run"),
-    ("lakecard", ["out", "--lakes", "-1"], 2, "--lakes"),
-    ("zuzwriter", ["out", "--segment-size", "0"], 2, "--segment-size"),
-    ("zuzwriter", ["out", "--segment-size", "64"], 2, "--segment-size"),
-    ("zuzwriter", ["out", "--max-level", "-1"], 2, "--max-level"),
-    ("zuzwriter", ["out", "--dictionary-language", "70000"], 2, "--dictionary-language"),
-    ("perspcard", ["out", "--tables", "missing"], 1, "missing"),
-    ("gen_lang_texts", ["--source", "o.cpp", "--po-dir", "missing"], 1, "missing"),
-    ("keyscript", ["bogus", "--print"], 2, "bogus"),
+# How a command line that cannot be carried out ends, before or after a tool has begun to write: the
+# tool, its words, what the empty working folder is given first (a name ending in "/" a folder, in "|"
+# a FIFO, any other an empty file), the status and what stderr must name. No traceback, and the
+# folder holds just what it was given: nothing a tool made is left behind.
+OUT = "f/x"  # below a plain file: no folder or file can be made there
+ENDS = [
+    # Values refused at the command line: status 2, with the usage.
+    ("lakecard", ["out", "--tile-side", "0"], (), 2, "--tile-side"),
+    ("lakecard", ["out", "--basin-centre", "1,x"], (), 2, "--basin-centre"),
+    ("lakecard", ["out", "--tile-run", "0"], (), 2, "--tile-run"),
+    ("lakecard", ["out", "--lakes", "-1"], (), 2, "--lakes"),
+    ("lakecard", ["out", "--last-letter", "9"], (), 2, "--last-letter"),
+    ("lakecard", ["out", "--last-letter", "AB"], (), 2, "--last-letter"),
+    ("lakecard", ["out", "--name", "\u6e56"], (), 2, "--name"),
+    ("lakecard", ["out", "--prefix", "a/"], (), 2, "--prefix"),
+    ("lakecard", ["out", "--parms", "\u6e56"], (), 2, "--parms"),
+    ("lakecard", ["out", "--tile-per-rec", "9" * 20], (), 2, "--tile-per-rec"),
+    ("zuzwriter", ["out", "--segment-size", "0"], (), 2, "--segment-size"),
+    ("zuzwriter", ["out", "--segment-size", "64"], (), 2, "--segment-size"),
+    ("zuzwriter", ["out", "--max-level", "-1"], (), 2, "--max-level"),
+    ("zuzwriter", ["out", "--dictionary-language", "70000"], (), 2, "--dictionary-language"),
+    ("zuzwriter", ["out", "--name", "n" * 300], (), 2, "--name"),
+    ("zuzwriter", ["out", "--name", "a/b"], (), 2, "--name"),
+    ("zuzwriter", ["out", "--header-size", str(2 ** 64)], (), 2, "--header-size"),
+    ("keyscript", ["bogus", "--print"], (), 2, "bogus"),
+    ("aerialcard", ["out", "--name", "a/b"], (), 2, "--name"),
+    ("aerialcard", ["out", "--photos", str(2 ** 40)], (), 2, "--photos"),
+    ("cardkinds", ["lake", "out", "--prefix", "\u6e56"], (), 2, "--prefix"),
+    ("chartcard", ["out", "--dense", str(10 ** 12)], (), 2, "--dense"),
+    ("fishbmp", ["o.bmp", "--width", str(10 ** 11)], (), 2, "--width"),
+    ("fishbmp", ["o.bmp", "--clr-used", "-1"], (), 2, "--clr-used"),
+    ("fishpkg", ["root", "p", "--origin", "1,2,3"], (), 2, "--origin"),
+    ("fishpkg", ["root", "p", "--width", "40000"], (), 2, "--width"),
+    ("pilotbook", ["tree", "out", "--ports", "\u6e56"], (), 2, "--ports"),
+    ("snapshotcard", ["out", "--at", "%d,0" % 2 ** 31], (), 2, "--at"),
+    ("sonardat", ["o", "--layout", "v3", "--speed", "1", "nan"], (), 2, "--speed"),
+    ("sonardat", ["o", "--layout", "v2", "--water", "0", "1e308"], (), 2, "--water"),
+    ("unitprofile", ["o", "--owner", "\u6e56"], (), 2, "--owner"),
+    ("updateimage", ["o", "--model", "\u6e56"], (), 2, "--model"),
+    ("updateimage", ["o", "--body", str(10 ** 12)], (), 2, "--body"),
+    ("updateimage", ["o", "--entry", "k=" + "v" * 600], (), 2, "--entry"),
+    ("zerocard", ["out", "--cols", str(10 ** 6)], (), 2, "--cols"),
+    ("zerocard", ["out", "--prefix", "a/b"], (), 2, "--prefix"),
+    # A missing input or one that is no regular file: status 1, named.
+    ("perspcard", ["out", "--tables", "missing"], (), 1, "missing"),
+    ("chartcard", ["out", "--tables", "missing"], (), 1, "missing"),
+    ("gen_lang_texts", ["--source", "o.cpp", "--po-dir", "missing"], (), 1, "missing"),
+    ("spira_keys", ["keys"], ("keys|",), 1, "keys"),
+    ("ipcrypt_key", ["key"], ("key|",), 1, "key"),
+    ("fishxml", ["fish.xml"], ("fish.xml|",), 1, "fish.xml"),
+    # An output that cannot be written, named with status 1: every writer.
+    ("acc_images", [OUT], ("f",), 1, OUT),
+    ("aerialcard", [OUT], ("f",), 1, OUT),
+    ("aerialcard", [OUT, "--panoramic"], ("f",), 1, OUT),
+    ("ais_corpus", [OUT], ("f",), 1, OUT),
+    ("ais_corpus", ["feed", "--lat", "0", "--lon", "0", "--out", OUT], ("f",), 1, OUT),
+    ("capturefiles", [OUT], ("f",), 1, OUT),
+    ("cardkinds", ["memcard", OUT], ("f",), 1, OUT),
+    ("chartcard", [OUT], ("f",), 1, OUT),
+    ("chartcard", ["out", "--internal", "world.nv2", "--internal-root", OUT], ("f",), 1, OUT),
+    ("fishbmp", [OUT], ("f",), 1, OUT),
+    ("fishcard", [OUT], ("f",), 1, OUT),
+    ("fishpkg", [OUT, "p"], ("f",), 1, OUT),
+    ("fishpkg", ["root", "p", "--expect", OUT], ("f",), 1, OUT),
+    ("fishxml", [OUT], ("f",), 1, OUT),
+    ("fuzzpack", ["--names", "s57_texts.tsv", TOOLS, OUT], ("f",), 1, OUT),
+    ("fuzzseeds", ["xmodem", OUT], ("f",), 1, OUT),
+    ("gen_kernel_objects", [os.path.join(ROOT, "src", "app", "kernel_objects.txt"), "--ids", OUT], ("f",), 1, OUT),
+    ("gen_lang_texts", ["--source", OUT], ("f",), 1, OUT),
+    ("gen_s57_tables", [tool("s57_objects.tsv"), tool("s57_attributes.tsv"), tool("s57_texts.tsv"), OUT], ("f",), 1,
+     OUT),
+    ("gen_xp_texts", [tool("s57_texts.tsv"), tool("xp_texts.tsv")] +
+     [tool("xp_texts_%s.tsv" % c) for c in ("fr", "es", "de", "it")] + [OUT], ("f",), 1, OUT),
+    ("ipcrypt_key", [OUT], ("f",), 1, OUT),
+    ("json_cases", [OUT], ("f",), 1, OUT),
+    ("lakecard", [OUT], ("f",), 1, OUT),
+    ("lakecard", ["out", "--lakes", "1", "--second-card", OUT], ("f",), 1, OUT),
+    ("navviewinfo", [OUT], ("f",), 1, OUT),
+    ("perspcard", [OUT], ("f",), 1, OUT),
+    ("pilotbook", ["tree", OUT], ("f",), 1, OUT),
+    ("pilotbook", ["cases", OUT], ("f",), 1, OUT),
+    ("posphotos", [OUT], ("f",), 1, OUT),
+    ("snapshotcard", [OUT, "--at", "1,1"], ("f",), 1, OUT),
+    ("sonardat", [OUT, "--layout", "v3"], ("f",), 1, OUT),
+    ("spira_keys", [OUT], ("f",), 1, OUT),
+    ("spira_msgs", [OUT], ("f",), 1, OUT),
+    ("tide_node_tables", [OUT], ("f",), 1, OUT),
+    ("unitprofile", [OUT], ("f",), 1, OUT),
+    ("updateimage", [OUT], ("f",), 1, OUT),
+    ("zerocard", [OUT], ("f",), 1, OUT),
+    ("zuzwriter", [OUT], ("f",), 1, OUT),
+    ("accsim", [OUT], ("f",), 1, OUT),
+    ("damwrite", [OUT], ("f",), 1, OUT),
+    ("fontsrc", [tool("chart_art.tsv"), OUT, "N"], ("f",), 1, OUT),
+    ("imgwrite", [OUT], ("f",), 1, OUT),
+    ("pbrender", [tool("s57_texts.tsv"), "--png", OUT], ("f",), 1, OUT),
+    ("rasterscene", [OUT], ("f",), 1, OUT),
+    # A file a writer cannot make after it has written others (a folder in its place): named, and
+    # what it wrote before taken away.
+    ("acc_images", ["out"], ("out/", "out/image_59.bin/"), 1, "image_59.bin"),
+    ("aerialcard", ["out"], ("out/", "out/aerialcard.json/"), 1, "aerialcard.json"),
+    ("capturefiles", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
+    ("cardkinds", ["satellite", "out"], ("out/", "out/Shoalbk/", "out/Shoalbk/ABminfo.txt/"), 1, "ABminfo.txt"),
+    ("chartcard", ["out"], ("out/", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/", "out/RUDIRARA/CHARTS/TESTCARD.json/"),
+     1, "TESTCARD.json"),
+    ("fishcard", ["out"], ("out/", "out/lakes/", "out/lakes/l002"), 1, "l002"),
+    ("fishpkg", ["root", "p"], ("root/", "root/p/", "root/p/preview.png/"), 1, "preview.png"),
+    ("gen_kernel_objects", [os.path.join(ROOT, "src", "app", "kernel_objects.txt"), "--ids", "ids.h", "--cmds",
+                            "cmds.h"], ("cmds.h/",), 1, "cmds.h"),
+    ("json_cases", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
+    ("lakecard", ["out"], ("out/", "out/lakecard.json/"), 1, "lakecard.json"),
+    ("perspcard", ["out"], ("out/", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/", "out/RUDIRARA/CHARTS/TESTCARD.NV2/"),
+     1, "TESTCARD.NV2"),
+    ("pilotbook", ["tree", "out"], ("out/", "out/rudirara/", "out/rudirara/charts/", "out/rudirara/charts/pb/",
+                                    "out/rudirara/charts/pb/harbours"), 1, "harbours"),
+    ("posphotos", ["out"], ("out/", "out/PHOTO2.png/"), 1, "PHOTO2.png"),
+    ("snapshotcard", ["out", "--at", "1,1"], ("out/", "out/SNAPSHOT/", "out/SNAPSHOT/S00003.DAT/"), 1, "S00003.DAT"),
+    ("spira_msgs", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
+    ("zerocard", ["out"], ("out/", "out/zerocard.json/"), 1, "zerocard.json"),
+    ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "N"], ("o.cpp/",), 1, "o.cpp"),
 ]
 
 
@@ -213,18 +318,62 @@ class ToolCommandLines(unittest.TestCase):
                     self.assertNotEqual(USAGE.get(name, 2), p.returncode, p.stderr)
                 self.assertIn(named, p.stderr)
 
-    def test_bad_values_and_missing_inputs_end_before_any_output(self):
-        for name, args, status, named in VALUES:
-            with self.subTest(tool=name, args=args):
+    def make(self, names):
+        for name in names:
+            path = os.path.join(self.work, name.rstrip("/|"))
+            if name.endswith("/"):
+                os.mkdir(path)
+            elif name.endswith("|"):
+                os.mkfifo(path)
+            else:
+                open(path, "w").close()
+
+    def listing(self):
+        found = set()
+        for at, dirs, files in os.walk(self.work):
+            found.update(os.path.relpath(os.path.join(at, n), self.work) for n in dirs + files)
+        return found
+
+    def test_bad_values_missing_inputs_and_unwritable_outputs_leave_nothing(self):
+        for name, args, given, status, named in ENDS:
+            with self.subTest(tool=name, args=args, given=given):
                 # What an earlier case left must not fail this one.
                 shutil.rmtree(self.work)
                 os.mkdir(self.work)
-                p = self.run_tool(name, args)
+                self.make(given)
+                before = self.listing()
+                p = subprocess.run(command(name) + args, cwd=self.work, env=self.env, capture_output=True,
+                                   text=True, stdin=subprocess.DEVNULL, timeout=120)
                 self.assertEqual(status, p.returncode, p.stdout + p.stderr)
                 self.assertIn(named, p.stderr)
                 self.assertNotIn("Traceback", p.stderr)
                 if status == 2:
                     self.assertIn("usage", p.stderr.lower())
+                self.assertEqual(sorted(before), sorted(self.listing()), "%s %s left files" % (name, " ".join(args)))
+
+    def test_a_failed_run_leaves_the_files_it_would_replace_as_they_were(self):
+        # The first output is written whole before the second fails.
+        with open(os.path.join(self.work, "ids.h"), "w") as f:
+            f.write("old\n")
+        self.make(["cmds.h/"])
+        p = subprocess.run(command("gen_kernel_objects") + [os.path.join(ROOT, "src", "app", "kernel_objects.txt"),
+                                                            "--ids", "ids.h", "--cmds", "cmds.h"],
+                           cwd=self.work, env=self.env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(1, p.returncode, p.stderr)
+        self.assertIn("cmds.h", p.stderr)
+        with open(os.path.join(self.work, "ids.h")) as f:
+            self.assertEqual("old\n", f.read())
+        self.assertEqual(["cmds.h", "ids.h"], sorted(self.listing()))
+
+    def test_every_python_writer_has_an_unwritable_output_in_ends(self):
+        # A tool that makes a folder or opens a file to write is a writer; check_deps writes only its
+        # own logs in the build tree.
+        writes = re.compile(r"makedirs|open\([^)]*[\"'][wa]b?[\"']|tool_args\.(run|folder_main|private_main)\(")
+        covered = {name for name, _, _, _, named in ENDS if named == OUT}
+        for name in python_tools():
+            with open(tool(name + ".py")) as f:
+                if name != "check_deps" and writes.search(f.read()):
+                    self.assertIn(name, covered, "%s writes files but has no row of ENDS writing to %s" % (name, OUT))
 
 
 if __name__ == "__main__":

@@ -471,9 +471,11 @@ const XP_PHRASE_CONSTR Ita_PhraseConstr[XP_PHRASE_CONSTR_COUNT] = XP_CONSTRUCTOR
 
 #undef XP_CONSTRUCTORS
 
-void xp_SetPhraseSources(const XP_PHRASE_SOURCES* pSources)
+XP_PHRASE_SOURCES xp_SetPhraseSources(const XP_PHRASE_SOURCES* pSources)
 {
+    const XP_PHRASE_SOURCES before = s_sources;
     s_sources = pSources != nullptr ? *pSources : XP_PHRASE_SOURCES{};
+    return before;
 }
 
 void xp_AppendText(char* pOut, UINT uiOutSize, const char* text)

@@ -33,7 +33,8 @@ typedef struct tag_XP_PHRASE_SOURCES {
     void (*pfGetResourceText)(UINT16 objectCode, UINT32 resourceId, char* pOut, UINT uiOutSize);
     const char* (*pfGetS57CodeTextShortDescription)(UINT16 objectCode);
 } XP_PHRASE_SOURCES;
-void xp_SetPhraseSources(const XP_PHRASE_SOURCES* pSources);
+// Installs the sources (NULL: none) and returns the ones in place before.
+XP_PHRASE_SOURCES xp_SetPhraseSources(const XP_PHRASE_SOURCES* pSources);
 
 // The engine's number formatter: `value` with `decimals` decimals rounded half up
 // (away from zero), a leading "-" below zero, blank-padded on the left to `width`

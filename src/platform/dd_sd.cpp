@@ -382,6 +382,12 @@ const SD_STATUS* DD_SD_psGetStatus(U32 slot)
     return slot < NUM_SLOTS ? &s_sd[slot] : nullptr;
 }
 
+void DD_SD_vRestoreStatus(U32 slot, const SD_STATUS* psStatus)
+{
+    if (slot < NUM_SLOTS && psStatus != nullptr)
+        s_sd[slot] = *psStatus;
+}
+
 void DD_SD_vSetDelays(U32 u32RetryMs, U32 u32EventMs)
 {
     s_u32RetryMs.store(u32RetryMs);

@@ -49,3 +49,6 @@ void DD_SD_vSetDelays(U32 u32RetryMs, U32 u32EventMs);
 typedef void (*DD_SD_WAKE)(void);
 void DD_SD_vSetWakeHook(DD_SD_WAKE pfn);
 void DD_SD_vStopWatch(void);
+// Test hook: a slot's record put back as a test found it (a copy of what
+// DD_SD_psGetStatus gave), with the watch stopped; mounts are left as they are.
+void DD_SD_vRestoreStatus(U32 slot, const SD_STATUS* psStatus);

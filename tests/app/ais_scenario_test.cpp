@@ -29,6 +29,7 @@
 #include "core/h_nvram.h"
 #include "core/t_nvram.h"
 #include "graphics/g_ais_icons.h"
+#include "kernel/l_utils.h"
 #include "nmeafeed_streams.h"
 #include "run_tarrow.h"
 #include "support/t_support.h"
@@ -178,6 +179,7 @@ protected:
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             setenv("TARROW_CWD", (root + "/app").c_str(), 1);
+            L_UTILS_vRereadPathnameInChild(); // the program may have read its own root before the fork
             setenv("TARROW_DEVROOT", dev.c_str(), 1);
             if (H_NVRAM_eInit() == STATE_HARDWARE_FAILURE)
                 _exit(3);

@@ -28,6 +28,7 @@
 #include "core/h_items.h"
 #include "core/h_nvram.h"
 #include "graphics/g_color.h"
+#include "kernel/l_utils.h"
 #include "run_tarrow.h"
 #include "support/t_support.h"
 #include "unit_support.h"
@@ -179,6 +180,7 @@ protected:
         if (pid == 0) {
             close(fds[0]);
             setenv("TARROW_CWD", (root + "/app").c_str(), 1);
+            L_UTILS_vRereadPathnameInChild(); // the program may have read its own root before the fork
             setenv("TARROW_DEVROOT", dev.c_str(), 1);
             long v = -1;
             NVR_ENTRY e{};

@@ -12,13 +12,24 @@
 #include "graphics/gr_font.h"
 #include "graphics/gr_symbol.h"
 #include "imagery/iit.h"
+#include "support/t_card_reads.h"
 #include "support/t_support.h"
 
-TEST(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
+namespace {
+
+// The set-up starts the card driver: under a device root of its own, and the
+// slots given back as found for the program's other readers of card files.
+class PlatformSetup : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(mkdir((m_dev.Root() + "/dev").c_str(), 0755), 0); } // the card watch needs it
+    tsupport::CardDeviceRoot m_dev{"platform"};
+    tsupport::CardSlotsAsFound m_slots;
+};
+
+} // namespace
+
+TEST_F(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
 {
-    std::string root = tsupport::MakeTempDir("platform");
-    ASSERT_EQ(system(("mkdir -p '" + root + "/dev'").c_str()), 0); // the card watch needs it
-    setenv("TARROW_DEVROOT", root.c_str(), 1);
     COLOR wrong[16];
     for (COLOR& c : wrong)
         c = 0x1234;
@@ -32,15 +43,10 @@ TEST(PlatformSetup, IconPaletteIsTheColourTableFromEntry80)
     G_ICON_vPut(b, &icon, &at);
     EXPECT_EQ(*G_BITMAP_pcolLogical(b, 10, 10), gCOLOR_pcolColorTable[80 + 3]);
     G_BUFFERS_vFreeFullScreenBitmap(b);
-    unsetenv("TARROW_DEVROOT");
-    tsupport::RemoveTree(root);
 }
 
-TEST(PlatformSetup, ChartRasterLayerHasItsFontsAndSymbols)
+TEST_F(PlatformSetup, ChartRasterLayerHasItsFontsAndSymbols)
 {
-    std::string root = tsupport::MakeTempDir("platform");
-    ASSERT_EQ(system(("mkdir -p '" + root + "/dev'").c_str()), 0);
-    setenv("TARROW_DEVROOT", root.c_str(), 1);
     H_PLATFORM_vSetup();
 
     const SINT cells[GR_FONT_SLOTS][3] = {{6, 9, 2}, {6, 11, 2}, {9, 15, 3}, {12, 17, 4}, {12, 21, 4}, {18, 29, 6}};
@@ -61,15 +67,10 @@ TEST(PlatformSetup, ChartRasterLayerHasItsFontsAndSymbols)
     // The last chart set: the install ran to its end. (The navigation art is the
     // navigation task's to install.)
     ASSERT_NE(gr_pGetBitmapSet(68), nullptr);
-    unsetenv("TARROW_DEVROOT");
-    tsupport::RemoveTree(root);
 }
 
-TEST(PlatformSetup, ImageToolkitStartsWithItsBufferAndThreeCaches)
+TEST_F(PlatformSetup, ImageToolkitStartsWithItsBufferAndThreeCaches)
 {
-    std::string root = tsupport::MakeTempDir("platform");
-    ASSERT_EQ(system(("mkdir -p '" + root + "/dev'").c_str()), 0);
-    setenv("TARROW_DEVROOT", root.c_str(), 1);
     H_PLATFORM_vSetup();
     EXPECT_NE(gIITLoadBuffer, nullptr);
     EXPECT_EQ(gIITLoadBufferSize, 3145728);
@@ -78,6 +79,4 @@ TEST(PlatformSetup, ImageToolkitStartsWithItsBufferAndThreeCaches)
         EXPECT_EQ(gTileCacheArr[i].tileSize, 256 >> i);
         EXPECT_EQ(gTileCacheArr[i].tileCount, 64 << i);
     }
-    unsetenv("TARROW_DEVROOT");
-    tsupport::RemoveTree(root);
 }

@@ -75,6 +75,7 @@ void WriteUnitFiles(const std::string& app)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("TARROW_CWD", app.c_str(), 1);
+        L_UTILS_vRereadPathnameInChild(); // the program may have read its own root before the fork
         if (std::string(L_UTILS_cpGetPathnamePtr()) != app)
             _exit(3);
         H_DATABASE_vInit();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/u_chart_catalog.h"
 #include "support/t_support.h"
 
 namespace chart_test {
@@ -106,5 +107,13 @@ private:
     std::string m_old;
     bool m_bHadOld = false;
 };
+
+// The lake-chart catalogue as a start finds it, for a test that built one
+// from its cards: no slot offered, nothing listed.
+inline void EmptyCatalogue()
+{
+    BOOLEAN b[4];
+    U_CHART_GENERIC_vSetupChartSelect(0, 0, &b[0], &b[1], &b[2], &b[3]);
+}
 
 } // namespace chart_test

@@ -46,6 +46,7 @@
 #include "support/t_card_reads.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
+#include "support/t_clock_mode.h"
 
 using namespace chart_test;
 
@@ -66,6 +67,7 @@ void Strings(BITMAP* b, WINDOW_SPECIFICATION_POINTER w, S32 n, const ARRAY_OF_ST
 
 class ChartOnScreen : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     SCREEN_BUFFER page;
     BITMAP bmp;
     WINDOW_SPECIFICATION ws{};
@@ -80,7 +82,6 @@ protected:
             G_TRUETYPE_bInit();
             U_CONVERT_vInitialiseConversionUtility();
         });
-        L_CLOCK_UseManualClock(TRUE);
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         T_CHART_vResetRenderForTest();
@@ -110,7 +111,6 @@ protected:
         U_CHART_CACHE_vInit();
         T_CHART_vSetServices(nullptr);
         T_CHART_vResetStateForTest();
-        L_CLOCK_UseManualClock(FALSE);
     }
 
     void PutS(FOURCHARID id, S32 v) { H_DATABASE_bUpdateEverythingS32(id, v, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES); }

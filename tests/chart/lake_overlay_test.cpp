@@ -41,6 +41,7 @@
 #include "kernel/l_utils.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
@@ -70,6 +71,7 @@ size_t Count(const CHART_IMAGE* p, COLOR c)
 
 class LakeOverlay : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     T_CHART_SERVICES svc{};
     std::string internal;
     POINT boat{};
@@ -82,7 +84,6 @@ protected:
             G_TRUETYPE_bInit();
             U_CONVERT_vInitialiseConversionUtility();
         });
-        L_CLOCK_UseManualClock(TRUE);
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         T_CHART_vResetRenderForTest();
@@ -105,6 +106,7 @@ protected:
     }
     void TearDown() override
     {
+        EmptyCatalogue();
         U_CHART_GENERIC_vResetForTest();
         U_CHART_CACHE_vCloseAllChartFiles();
         U_CHART_CACHE_vInit();
@@ -112,7 +114,6 @@ protected:
         T_CHART_vResetStateForTest();
         tsupport::RemoveTree(internal + "/RUDIRARA");
         T_CHART_VIEW_vSetCalls(nullptr);
-        L_CLOCK_UseManualClock(FALSE);
     }
 
     static void PutS(FOURCHARID id, S32 v) { H_DATABASE_bUpdateEverythingS32(id, v, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES); }

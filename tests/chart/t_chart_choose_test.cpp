@@ -22,6 +22,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_utils.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
@@ -349,11 +350,11 @@ TEST_F(ChartChoose, DirectoryAndResourceContextLookups)
 // the chart set-up as the chart task does it.
 class ChartChooseCard : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         static std::once_flag once;
         std::call_once(once, [] { L_KERNEL_vInit(); });
-        L_CLOCK_UseManualClock(TRUE);
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();
@@ -379,7 +380,6 @@ protected:
         U_CHART_CACHE_vInit();
         T_CHART_vResetStateForTest();
         tsupport::RemoveTree(m_internal + "/RUDIRARA");
-        L_CLOCK_UseManualClock(FALSE);
     }
     // Native scale of the card's map of that left edge and resolution.
     S32 Scale(SLONG left, SLONG resx) const

@@ -11,6 +11,7 @@
 #include "graphics/g_color.h"
 #include "kernel/l_clock.h"
 #include "t_chart_state_support.h"
+#include "support/t_clock_mode.h"
 
 namespace {
 
@@ -416,7 +417,7 @@ TEST_F(ChartImageCopy, FishingOverlayWaitsForTheCursorToSettle)
     T_CHART_pState()->GillmapOverlayOnOff = TRUE;
     g_fish = FishingLog{};
     CHART_IMAGE* p = Painted(0, 0);
-    L_CLOCK_UseManualClock(TRUE);
+    tsupport::ClockMode clock(true);
     // No active cursor: nothing moves, the overlay is drawn at once.
     ASSERT_TRUE(Copy());
     EXPECT_EQ(g_fish.nRenders, 1);
@@ -436,7 +437,6 @@ TEST_F(ChartImageCopy, FishingOverlayWaitsForTheCursorToSettle)
     EXPECT_EQ(p->s32SfsSequenceNo, 7);
     ASSERT_TRUE(Copy()); // up to date: nothing more
     EXPECT_EQ(g_fish.nRenders, 1);
-    L_CLOCK_UseManualClock(FALSE);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/u_menu.h"
+#include "support/t_clock_mode.h"
 
 namespace {
 
@@ -167,13 +168,11 @@ constexpr S32 kBoatX = -111000, kBoatY = 6400000;
 
 class ChartInfoTask : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-        });
+        std::call_once(once, [] { L_KERNEL_vInit(); });
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);

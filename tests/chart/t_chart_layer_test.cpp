@@ -19,6 +19,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/u_menu.h"
+#include "support/t_clock_mode.h"
 
 namespace {
 
@@ -96,13 +97,11 @@ void Free(const std::vector<GENERIC_MESSAGE*>& v)
 
 class ChartLayers : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-        });
+        std::call_once(once, [] { L_KERNEL_vInit(); });
         FreshDatabase();
         T_CHART_LAYER_vResetModule();
         // The engine's switches are process-wide: the chart drawing tests

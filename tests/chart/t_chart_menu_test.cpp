@@ -21,6 +21,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_mode.h"
 
 using namespace chart_test;
 using chart_menu_test::Choice;
@@ -213,7 +214,7 @@ TEST(ChartNoFix, TruthTable)
         {1, 2, 1, 1, 1, FALSE},  // a full fix
     };
     InitKernelOnce();
-    L_CLOCK_UseManualClock(TRUE);
+    tsupport::ClockMode clock(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.fix << "/" << c.fixValue << " " << c.lat << c.lon << c.hdg);
         H_DATABASE_vInit();

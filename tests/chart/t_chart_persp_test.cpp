@@ -37,6 +37,7 @@
 #include "kernel/l_kernel.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 #include "ui/t_view.h"
 #include "ui/t_view_internal.h"
@@ -59,6 +60,7 @@ struct Facts {
 
 class Persp : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     DeviceRoot m_dev;
     Facts facts;
     std::vector<U32> buf = std::vector<U32>(SCREEN_WIDTH * SCREEN_HEIGHT / 2 + 1, 0u);
@@ -74,7 +76,6 @@ protected:
             G_TRUETYPE_bInit();
             U_CONVERT_vInitialiseConversionUtility();
         });
-        L_CLOCK_UseManualClock(TRUE);
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         T_CHART_vResetRenderForTest();
@@ -118,7 +119,6 @@ protected:
         U_CHART_CACHE_vCloseAllChartFiles();
         U_CHART_CACHE_vInit();
         T_CHART_vResetStateForTest();
-        L_CLOCK_UseManualClock(FALSE);
     }
 
     void PutS(FOURCHARID id, S32 v) { H_DATABASE_bUpdateEverythingS32(id, v, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_EXPIRES); }

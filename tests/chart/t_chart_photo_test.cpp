@@ -32,6 +32,7 @@
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
 #include "platform/u_file.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 
 // Found by the assertions through the type's own (global) namespace.
@@ -106,12 +107,12 @@ BOOLEAN FakeRotate(const BITMAP* pSrc, POINT ptSrc, BITMAP* pDst, POINT ptDst, S
 
 class PhotoOverlay : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         static std::once_flag once;
         std::call_once(once, [] {
             L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
             U_CONVERT_vInitialiseConversionUtility();
         });
         H_DATABASE_vInit();

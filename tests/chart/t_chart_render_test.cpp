@@ -34,6 +34,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 #include "ui/t_view.h"
 #include "ui/t_view_internal.h"
@@ -99,7 +100,6 @@ void FreshChartTask()
     static std::once_flag once;
     std::call_once(once, [] {
         L_KERNEL_vInit();
-        L_CLOCK_UseManualClock(TRUE);
         U_CONVERT_vInitialiseConversionUtility();
     });
     H_DATABASE_vInit();
@@ -113,6 +113,7 @@ void FreshChartTask()
 
 class ChartDetailedRender : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         FreshChartTask();
@@ -338,6 +339,7 @@ TEST_F(ChartDetailedRender, FailuresOfTheWalk)
 
 class ChartCheckpoint : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override { FreshChartTask(); }
 };
 
@@ -404,6 +406,7 @@ BOOLEAN NoLongerAChartView(S32) { return FALSE; }
 
 class ChartFastRender : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         FreshChartTask();

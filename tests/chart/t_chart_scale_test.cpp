@@ -18,6 +18,7 @@
 #include "kernel/l_clock.h"
 #include "nmeafeed_streams.h"
 #include "t_chart_state_support.h"
+#include "support/t_clock_mode.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ void Invalidate(FOURCHARID id)
 
 class ChartScale : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
-        L_CLOCK_UseManualClock(TRUE);
         U_CONVERT_vInitialiseConversionUtility();
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
@@ -67,7 +68,6 @@ protected:
     void TearDown() override
     {
         T_CHART_vResetStateForTest();
-        L_CLOCK_UseManualClock(FALSE);
     }
 };
 

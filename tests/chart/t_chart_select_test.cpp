@@ -37,9 +37,11 @@
 #include "t_chart_select_support.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
+#include "ui/t_view_internal.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_icons.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 
 namespace {
@@ -56,6 +58,7 @@ struct Registrations {
 
 class ChartSelect : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     static void SetUpTestSuite()
     {
         static std::once_flag once;
@@ -66,7 +69,6 @@ protected:
     }
     void SetUp() override
     {
-        L_CLOCK_UseManualClock(TRUE);
         H_DATABASE_vInit();
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         T_CHART_SELECT_vResetStateForTest();
@@ -83,12 +85,11 @@ protected:
     {
         T_CHART_SELECT_vResetStateForTest();
         tmenu::ResetState();
+        tview::ResetState(); // the menu's keys asked the view task for expedited updates
         Drain(M_CHART_SELECT);
         Drain(M_MENU);
         Collect();
-        BOOLEAN b[4];
-        U_CHART_GENERIC_vSetupChartSelect(0, 0, &b[0], &b[1], &b[2], &b[3]);
-        L_CLOCK_UseManualClock(FALSE);
+        chart_test::EmptyCatalogue();
     }
 
     // A chart-select card in slot 0 (and, with `args1`, one in slot 1) and the catalogue built over them.

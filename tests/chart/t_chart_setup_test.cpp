@@ -21,6 +21,7 @@
 #include "kernel/l_clock.h"
 #include "support/t_tree_watch.h"
 #include "t_chart_state_support.h"
+#include "support/t_clock_mode.h"
 
 using namespace chart_test;
 
@@ -75,9 +76,9 @@ BOOLEAN GetB(FOURCHARID id)
 
 class ChartSetupSlots : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
-        L_CLOCK_UseManualClock(TRUE);
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         T_CHART_SETUP_vSetCatalogue(&kCatalogue);
@@ -88,7 +89,6 @@ protected:
     {
         T_CHART_SETUP_vSetCatalogue(nullptr);
         T_CHART_vResetStateForTest();
-        L_CLOCK_UseManualClock(FALSE);
     }
     void Card(const std::string& kind, const std::string& extra = "")
     {

@@ -651,7 +651,7 @@ TEST_F(ChartCache, ClosedFileAnswersCardRemoved)
 TEST_F(ChartCache, CardWatchShowingTheSlotEmptyIsRemoval)
 {
     // Whatever an earlier test left in slot 1.
-    tsupport::CardsIn cards(m_dev.Root(), {0, 1}, {0});
+    tsupport::CardsIn cards(m_dev.Root(), {0, 1});
     ASSERT_TRUE(cards.In()) << cards.Log();
     const std::string path = m_dev.Card(1, "RUDIRARA/CHARTS/W.NV2");
     WriteFile(path, Pattern(2 * BLOCK));

@@ -36,6 +36,7 @@ protected:
         H_DATABASE_vInit();
         Rebuild(0, 0); // nothing offered: an empty catalogue
     }
+    void TearDown() override { Rebuild(0, 0); }
     void Write(int slot, const std::string& args)
     {
         const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_LAKECARD_PY + " " +

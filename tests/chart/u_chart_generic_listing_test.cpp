@@ -24,12 +24,14 @@
 #include "kernel/l_kernel.h"
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_geodesy.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 
 namespace {
 
 class SwitchListing : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     chart_test::DeviceRoot dev; // the card by its short unit path, whatever the temporary folder's length
     std::string root;
     std::vector<unsigned char> heap = std::vector<unsigned char>(4 << 20);
@@ -39,10 +41,7 @@ protected:
     void SetUp() override
     {
         static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-        });
+        std::call_once(once, [] { L_KERNEL_vInit(); });
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();

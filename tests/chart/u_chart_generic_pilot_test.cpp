@@ -21,6 +21,7 @@
 #include "lakechart/chart_lib.h"
 #include "lakechart/cl_geodesy.h"
 #include "lakechart/cl_roveo.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 
 namespace {
@@ -28,10 +29,8 @@ namespace {
 TEST(SwitchPilot, PairsLandInArraysOfTwo)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        L_KERNEL_vInit();
-        L_CLOCK_UseManualClock(TRUE);
-    });
+    std::call_once(once, [] { L_KERNEL_vInit(); });
+    tsupport::ClockMode clock(true);
     H_DATABASE_vInit();
     T_CHART_vResetStateForTest();
     U_CHART_GENERIC_vResetForTest();

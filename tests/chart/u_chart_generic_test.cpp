@@ -31,6 +31,7 @@
 #include "kernel/l_mbox.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_mode.h"
 
 namespace {
 
@@ -70,13 +71,11 @@ void Drain(MBOX m)
 
 class ChartSwitch : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     void SetUp() override
     {
         static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-        });
+        std::call_once(once, [] { L_KERNEL_vInit(); });
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
         U_CHART_GENERIC_vResetForTest();

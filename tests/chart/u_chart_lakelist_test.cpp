@@ -24,6 +24,7 @@
 #include "core/h_database.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 
 namespace {
@@ -32,16 +33,14 @@ const char* kHeader = "Name\tCounty\tLat\tLon\tWidth\tHeight\tAcres\tFlag\n";
 
 class LakeList : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     std::string root, old;
     bool hadOld = false;
 
     void SetUp() override
     {
         static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-        });
+        std::call_once(once, [] { L_KERNEL_vInit(); });
         H_DATABASE_vInit();
         U_CHART_GENERIC_vResetForTest();
         root = tsupport::MakeTempDir("lakelist");

@@ -249,7 +249,7 @@ ssize_t HangingRead(int fd, void* pBuf, size_t n, off_t offset)
 TEST_F(LayerFiles, ASetupReadHangingOnAPulledCardIsGivenUp)
 {
     // Whatever an earlier test left in slot 1.
-    tsupport::CardsIn cards(m_dev.Root(), {0, 1}, {0});
+    tsupport::CardsIn cards(m_dev.Root(), {0, 1});
     ASSERT_TRUE(cards.In()) << cards.Log();
     Bytes setup(24, 0);
     setup[8] = 'm';

@@ -31,6 +31,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_mode.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ const std::string& Card(int which)
 
 class LakeAdapter : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     std::vector<COLOR> pixels = std::vector<COLOR>(size_t(W) * H, 0x1234);
     BITMAP bitmap{};
     NAV_VIEW_INFO nvi{};
@@ -99,7 +101,6 @@ protected:
         static std::once_flag once;
         std::call_once(once, [] {
             L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
             U_CONVERT_vInitialiseConversionUtility();
         });
         H_DATABASE_vInit();

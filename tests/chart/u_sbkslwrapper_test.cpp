@@ -22,6 +22,7 @@
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "lakechart/cl_geodesy.h"
+#include "support/t_clock_mode.h"
 #include "support/t_support.h"
 
 namespace {
@@ -45,16 +46,14 @@ Point LatLon(double e, double n, int hemisphere = 1)
 
 class ZeroLine : public ::testing::Test {
 protected:
+    tsupport::ClockMode m_clock{true};
     static std::string s_root;
     static std::map<std::string, std::string> s_cards;
 
     static void SetUpTestSuite()
     {
         static std::once_flag once;
-        std::call_once(once, [] {
-            L_KERNEL_vInit();
-            L_CLOCK_UseManualClock(TRUE);
-        });
+        std::call_once(once, [] { L_KERNEL_vInit(); });
         s_root = tsupport::MakeTempDir("zeroline");
         setenv("TARROW_DEVROOT", s_root.c_str(), 1);
     }

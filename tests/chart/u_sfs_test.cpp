@@ -37,7 +37,12 @@ protected:
         svc.fishing.pfnUTMtoLatLon = TestGridToDegrees;
         T_CHART_vSetServices(&svc);
     }
-    void TearDown() override { T_CHART_vSetServices(nullptr); }
+    void TearDown() override
+    {
+        T_CHART_vSetServices(nullptr);
+        DeviceRoot none; // no card holds a list: the list is left unloaded, as a start finds it
+        U_SFS_bLoadLakeList(BOTH);
+    }
     void Card(int slot, const std::string& variant)
     {
         const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_FISHCARD_PY + " " + m_dev.Card(slot, "") +

@@ -35,9 +35,12 @@ protected:
     void SetUp() override
     {
         XP_PHRASE_SOURCES sources = {FakeResourceText, FakeShortDescription};
-        xp_SetPhraseSources(&sources);
+        m_found = xp_SetPhraseSources(&sources);
     }
-    void TearDown() override { xp_SetPhraseSources(nullptr); }
+    // The library installs its own sources once per process: a later test
+    // of it reads names through them.
+    void TearDown() override { xp_SetPhraseSources(&m_found); }
+    XP_PHRASE_SOURCES m_found{};
 };
 
 std::string Phrase(XP_LANGUAGE lang, SINT slot, const XP_OBJ_DESCR* d)

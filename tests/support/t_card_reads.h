@@ -176,6 +176,29 @@ inline bool ReturnsPastFifos(const std::function<void()>& call, const std::vecto
     return false;
 }
 
+// The card driver's slot records given back as this found them, with its
+// watch stopped, for a test that starts the driver: a slot left showing no
+// card makes the program's other readers of slot files take them for gone.
+class CardSlotsAsFound {
+public:
+    CardSlotsAsFound()
+    {
+        for (U32 slot = 0; DD_SD_psGetStatus(slot) != nullptr; slot++)
+            m_found.push_back(*DD_SD_psGetStatus(slot));
+    }
+    ~CardSlotsAsFound()
+    {
+        DD_SD_vStopWatch();
+        for (U32 slot = 0; slot < m_found.size(); slot++)
+            DD_SD_vRestoreStatus(slot, &m_found[slot]);
+    }
+    CardSlotsAsFound(const CardSlotsAsFound&) = delete;
+    CardSlotsAsFound& operator=(const CardSlotsAsFound&) = delete;
+
+private:
+    std::vector<SD_STATUS> m_found;
+};
+
 // The mount folder of card slot n in a device tree, made.
 inline std::string CardFolder(const std::string& dev, int n)
 {
@@ -190,14 +213,14 @@ inline std::string CardFolder(const std::string& dev, int n)
 // does: a read tells a pulled card from files laid out without one by the
 // slot's state when it began, so a test that pulls a card puts its own in
 // first. Slot n's card holds the device tree's folder cards/n, seen at its
-// mount point CardFolder(dev, n). The cards go out again with this, but for
-// those of `left`: a program whose other tests read a slot's files without a
-// card task needs the slot to keep showing a card, or the chart cache takes
-// them for gone. This lives inside a device root at the same tree.
+// mount point CardFolder(dev, n). The cards go out again with this and every
+// slot's record is given back as it was found: the program's other tests read
+// a slot's files without a card task, and a slot left showing no card makes
+// the chart cache take them for gone. This lives inside a device root at the
+// same tree.
 class CardsIn {
 public:
-    CardsIn(const std::string& dev, std::initializer_list<int> slots, std::initializer_list<int> left = {})
-        : m_slots(slots), m_left(left)
+    CardsIn(const std::string& dev, std::initializer_list<int> slots) : m_slots(slots)
     {
         for (const char* d : {"", "/dev", "/cards", "/sys", "/sys/class", "/sys/class/mmc_host"})
             mkdir((dev + d).c_str(), 0755);
@@ -223,8 +246,7 @@ public:
     {
         testing::internal::CaptureStdout();
         for (int slot : m_slots)
-            if (std::find(m_left.begin(), m_left.end(), slot) == m_left.end())
-                DD_SD_vUmount((U32)slot);
+            DD_SD_vUmount((U32)slot);
         testing::internal::GetCapturedStdout();
     }
     bool In() const { return m_in; }
@@ -232,8 +254,8 @@ public:
     const std::string& Log() const { return m_log; }
 
 private:
+    CardSlotsAsFound m_found; // given back after the cards went out
     std::vector<int> m_slots;
-    std::vector<int> m_left;
     bool m_in = true;
     std::string m_log;
 };

@@ -4,6 +4,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/u_layer_ids.h"
 #include "keys_support.h"
 #include "kernel/h_memory.h"
 #include "platform/p_cmd_ids.h"
@@ -27,6 +28,9 @@ void Key(U32 key, KEY_STATE state)
 TEST(ViewKeyHook, RunsBeforeVIEWStepsOn)
 {
     keystest::InitKernelOnce();
+    // The view VIEW steps on from, as the view task writes it at its start.
+    H_DATABASE_vInit();
+    H_DATABASE_bUpdateValueS32(FCID_CVEW, CHART_VIEW_PRIORITY, P_NORMAL);
     g_before = 0;
     T_VIEWKEY_vSetBeforeNextViewHook([] { ++g_before; });
     Key(KEY_VIEW, KEY_DOWN);

@@ -13,6 +13,7 @@
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
 #include "navigation/t_nav_confirm_internal.h"
+#include "navigation/t_nav_route.h"
 #include "platform/p_ids.h"
 #include "ui/t_messagebox.h"
 #include "wpmanager/t_nav_group.h"
@@ -84,6 +85,8 @@ protected:
         // A question a test left up would be taken for the next test's.
         while (T_MESSAGEBOX_pHeadConf() != nullptr)
             T_MESSAGEBOX_vResetConfState();
+        // A waypoint's Go To starts a current route, the next test's otherwise.
+        T_NAV_vEndNavigationNow();
         wpm::ResetPage();
         NavStoreTest::TearDown();
     }

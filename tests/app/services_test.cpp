@@ -136,7 +136,12 @@ TEST_F(InstalledServices, AutoRangeFindsTheDestination)
     ASSERT_TRUE(pos(slot, &p));
     EXPECT_EQ(p.x, 123456);
     EXPECT_EQ(p.y, -654321);
-    EXPECT_FALSE(pos((U16)((slot + 1) % NAV_MAX_WAYPOINTS), &p));
+    // Whatever tests before left in the store, some slot is free.
+    U16 free = 0;
+    while (free < NAV_MAX_WAYPOINTS && T_NAV_pGetWaypoint(free)->u8Status == WPT_STATUS_STORED)
+        free++;
+    ASSERT_LT(free, NAV_MAX_WAYPOINTS);
+    EXPECT_FALSE(pos(free, &p));
     EXPECT_FALSE(pos(0xFFFF, &p));
 }
 

@@ -228,6 +228,13 @@ ENDS = [
     ("spira_msgs", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
     ("zerocard", ["out"], ("out/", "out/zerocard.json/"), 1, "zerocard.json"),
     ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "N"], ("o.cpp/",), 1, "o.cpp"),
+    ("imgwrite", ["out"], ("out/", "out/untiled.jp2/"), 1, "untiled.jp2"),
+    ("imgwrite", ["out", "--jp2-seeds"], ("out/", "out/small_levels0/"), 1, "small_levels0"),
+    ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/TopDown/",
+                            "root/RUDIRARA/CHARTS/TopDown/Bay.tpg/"), 1, "Bay.tpg"),
+    ("damwrite", ["root", "--overlap"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/",
+                                         "root/RUDIRARA/CHARTS/Cove.D2T/"), 1, "Cove.D2T"),
+    ("rasterscene", ["out"], ("out/", "out/raster-symbols-5.png/"), 1, "raster-symbols-5.png"),
 ]
 
 

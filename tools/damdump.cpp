@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ Positions and rectangles are in dataset coordinates.
 
 Exit status: 0 everything printed; 1 the first failure (DDS does not open, a
 tile without a file or that does not load, with the library's code; a link file
-or raster that cannot be read; OUT.png not written), which ends the dump; 2 usage.
+or raster that cannot be read; OUT.png not written), which ends the dump and
+takes away the rasters it wrote; 2 usage.
 )help";
 
 std::vector<U8> sBlocks(256 * 4096);
@@ -159,21 +161,16 @@ int PrintLink(const char* path, int tiles)
     return 0;
 }
 
-bool WritePng(const char* path, const U8* px, int w, int h, int components)
+bool WritePng(FILE* f, const U8* px, int w, int h, int components)
 {
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr)
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(f);
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -184,7 +181,7 @@ bool WritePng(const char* path, const U8* px, int w, int h, int components)
         png_write_row(png, const_cast<U8*>(px + (size_t)y * w * components));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return true;
 }
 
 int Raster(int tile, int type, int width, const char* out)
@@ -205,10 +202,13 @@ int Raster(int tile, int type, int width, const char* out)
         std::fprintf(stderr, "damdump: raster: tile %d type %d does not decode at %d\n", tile, type, width);
         return 1;
     }
-    if (!WritePng(out, px.data(), width, width, bpp)) {
+    tool::OutFile png("damdump", out);
+    if (png.File() != nullptr && !WritePng(png.File(), px.data(), width, width, bpp)) {
         std::fprintf(stderr, "damdump: cannot write %s\n", out);
         return 1;
     }
+    if (!png.Commit())
+        return 1;
     std::printf("raster tile %d type %d %dx%d -> %s\n", tile, type, width, width, out);
     return 0;
 }
@@ -309,9 +309,17 @@ int main(int argc, char** argv)
     GetDataPath(data);
     SetDataPath((std::string(data) + "3D/").c_str());
     PrintDescriptor(m);
+    // A dump that fails leaves none of the rasters it wrote.
+    std::deque<tool::Made> rasters;
+    for (const Request& r : requests)
+        if (r.kind == Request::kRaster)
+            rasters.emplace_back(r.path);
     int rc = 0;
     for (size_t i = 0; i < requests.size() && rc == 0; ++i)
         rc = Do(m, requests[i]);
     ShutDownDamLib();
+    if (rc == 0)
+        for (tool::Made& made : rasters)
+            made.Keep();
     return rc;
 }

@@ -35,7 +35,8 @@ ROOT/RUDIRARA/CHARTS/N.DDS, N.D2T, 3D/ and TopDown/N.tpg.
                     unit lays a photo of 256 or 512 over its terrain, so 512, or
                     256 for the odd tiles)
 
-Exit status: 0 written; 1 not written (the reason on stderr); 2 usage.
+Exit status: 0 written; 1 not written (the reason on stderr; none of the files
+written before it is left); 2 usage.
 )help";
 
 } // namespace
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
         o.originX = mm.x - o.columns * o.tileSide / 2;
         o.originY = mm.y - o.rows * o.tileSide / 2;
     }
+    tool::Made made((std::string(root) + "/RUDIRARA/CHARTS").c_str()); // where the datasets go
     std::string error;
     if (!damwrite::WriteDataset(root, o, &error)) {
         std::fprintf(stderr, "damwrite: %s\n", error.c_str());
@@ -131,5 +133,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    made.Keep();
     return 0;
 }

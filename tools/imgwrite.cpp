@@ -20,7 +20,8 @@ each malformed variant). Every picture is the one pattern of imgwrite_fixtures.
 
   --jp2-seeds   small JPEG 2000 pictures for the fuzz corpus instead
 
-Exit status: 0 written; 1 a picture not written; 2 usage.
+Exit status: 0 written; 1 a picture not written (named on stderr; none of the
+pictures written before it is left); 2 usage.
 )help";
 
 template <class T, class F> T With(F change)
@@ -30,16 +31,30 @@ template <class T, class F> T With(F change)
     return o;
 }
 
-} // namespace
+// The pictures go into one folder, each written whole; the first that cannot be is named on
+// stderr and ends the writing.
+struct Folder {
+    std::string dir;
+    bool ok = true;
+
+    void Put(const std::string& name, const Bytes& b)
+    {
+        if (!ok)
+            return;
+        tool::OutFile out("imgwrite", (dir + "/" + name).c_str());
+        if (out.File() != nullptr)
+            std::fwrite(b.data(), 1, b.size(), out.File());
+        ok = out.Commit();
+    }
+};
 
 // Pictures of a few hundred bytes, one per feature the decoder and the
 // toolkit's reader take apart: tiles, levels, grey, a bare codestream, the
 // refused kinds.
-bool Jp2Seeds(const std::string& dir)
+void Jp2Seeds(Folder& out)
 {
-    bool ok = true;
     auto put = [&](const std::string& name, const Jp2Options& o, int w, int h) {
-        ok = WriteFile(dir + "/" + name, PatternJp2(w, h, o)) && ok;
+        out.Put(name, PatternJp2(w, h, o));
     };
     put("small_tiles16", With<Jp2Options>([](Jp2Options& o) { o.tileW = o.tileH = 16; o.levels = 2; }), 48, 40);
     put("small_tiles16x8", With<Jp2Options>([](Jp2Options& o) { o.tileW = 16; o.tileH = 8; o.levels = 1; }), 40, 24);
@@ -55,35 +70,12 @@ bool Jp2Seeds(const std::string& dir)
     put("small_deep16", With<Jp2Options>([](Jp2Options& o) { o.precision = 16; }), 16, 16);
     put("small_signed", With<Jp2Options>([](Jp2Options& o) { o.sign = true; }), 16, 16);
     put("small_sycc", With<Jp2Options>([](Jp2Options& o) { o.sycc = true; }), 16, 16);
-    return ok;
 }
 
-int main(int argc, char** argv)
+// The pictures the help lists.
+void Pictures(Folder& out)
 {
-    tool::Args args(argc, argv, kHelp);
-    const char* outdir = nullptr;
-    bool seeds = false;
-    while (args.More()) {
-        if (args.Option("--jp2-seeds"))
-            seeds = true;
-        else if (!outdir)
-            outdir = args.Operand("OUTDIR");
-        else
-            args.Refuse();
-    }
-    args.Need(outdir, "OUTDIR");
-    if (args.Stop())
-        return args.Status();
-    if (seeds) {
-        if (Jp2Seeds(outdir))
-            return 0;
-        std::fprintf(stderr, "imgwrite: cannot write into %s\n", outdir);
-        return 1;
-    }
-    const std::string dir = outdir;
-    bool ok = true;
-    auto put = [&](const std::string& name, const Bytes& b) { ok = WriteFile(dir + "/" + name, b) && ok; };
-
+    auto put = [&](const std::string& name, const Bytes& b) { out.Put(name, b); };
     put("colour.jpg", PatternJpeg(640, 480));
     put("grey.jpg", PatternJpeg(640, 480, {90, false, 1}));
     put("cmyk.jpg", PatternJpeg(640, 480, {90, false, 4}));
@@ -129,9 +121,34 @@ int main(int argc, char** argv)
     put("huge-tile.tpg", PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTileSize = 100000; })));
     put("huge-table.tpg",
         PatternTpg(256, 256, With<TpgOptions>([](TpgOptions& o) { o.forceTilesX = o.forceTilesY = 65536; })));
-    if (!ok) {
-        std::fprintf(stderr, "imgwrite: cannot write into %s\n", dir.c_str());
-        return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tool::Args args(argc, argv, kHelp);
+    const char* outdir = nullptr;
+    bool seeds = false;
+    while (args.More()) {
+        if (args.Option("--jp2-seeds"))
+            seeds = true;
+        else if (!outdir)
+            outdir = args.Operand("OUTDIR");
+        else
+            args.Refuse();
     }
+    args.Need(outdir, "OUTDIR");
+    if (args.Stop())
+        return args.Status();
+    tool::Made made(outdir);
+    Folder out{outdir};
+    if (seeds)
+        Jp2Seeds(out);
+    else
+        Pictures(out);
+    if (!out.ok)
+        return 1;
+    made.Keep();
     return 0;
 }

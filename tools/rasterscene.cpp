@@ -28,7 +28,8 @@ OUTDIR (made when missing; its parent must exist), for a person to look at:
 polygons with holes, patterned and thick lines, arcs, every font, and a page
 per symbol set with each symbol's index.
 
-Exit status: 0 written; 1 the art not installed or a picture not written; 2 usage.
+Exit status: 0 written; 1 the art not installed or a picture not written (none
+of the pictures written before it, nor OUTDIR when made, is left); 2 usage.
 )help";
 
 
@@ -47,13 +48,12 @@ struct Page {
     }
     bool Write(const std::string& path)
     {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        bool ok = f != nullptr && U_PNG_bWriteBitmap(f, &bm);
-        if (f != nullptr && std::fclose(f) != 0)
-            ok = false;
-        if (!ok)
+        tool::OutFile out("rasterscene", path.c_str());
+        if (out.File() != nullptr && !U_PNG_bWriteBitmap(out.File(), &bm)) {
             std::fprintf(stderr, "rasterscene: cannot write %s\n", path.c_str());
-        return ok;
+            return false;
+        }
+        return out.Commit();
     }
 };
 
@@ -225,9 +225,13 @@ int main(int argc, char** argv)
     if (args.Stop())
         return args.Status();
     std::string dir = outdir;
+    tool::Made made(outdir);
     mkdir(outdir, 0755);
     bool ok = Install() && Scene(dir);
     for (SINT slot = 0; slot < GR_BITMAP_SLOTS && ok; slot++)
         ok = SymbolPage(dir, slot);
-    return ok ? 0 : 1;
+    if (!ok)
+        return 1;
+    made.Keep();
+    return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,89 @@ void OutFile::Drop()
     unlink(temp_.c_str());
     Forget(temp_);
     temp_.clear();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every path at and under `top`, no link followed; empty when nothing is at `top`.
+std::set<std::string> Listing(const std::string& top)
+{
+    std::set<std::string> found;
+    struct stat st;
+    if (lstat(top.c_str(), &st) != 0)
+        return found;
+    found.insert(top);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+        found.insert(it->path().string());
+    return found;
+}
+
+} // namespace
+
+Made::Made(const char* path) : top_(path)
+{
+    while (top_.size() > 1 && top_.back() == '/')
+        top_.pop_back();
+    // The highest folder a writer would make for the path.
+    for (size_t slash; (slash = top_.rfind('/')) != std::string::npos && slash > 0;) {
+        struct stat st;
+        const std::string up = top_.substr(0, slash);
+        if (lstat(up.c_str(), &st) == 0 || errno != ENOENT)
+            break;
+        top_ = up;
+    }
+    had_ = Listing(top_);
+    Unkept().push_back(this);
+}
+
+Made::~Made()
+{
+    if (!kept_) {
+        Undo();
+        Keep(); // off the exit's list
+    }
+}
+
+void Made::Keep()
+{
+    kept_ = true;
+    std::vector<Made*>& live = Unkept();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+std::vector<Made*>& Made::Unkept()
+{
+    static std::vector<Made*>* live = [] {
+        std::atexit([] {
+            for (Made* m : Unkept())
+                m->Undo();
+        });
+        return new std::vector<Made*>;
+    }();
+    return *live;
+}
+
+void Made::Undo()
+{
+    std::error_code ec;
+    if (had_.count(top_) == 0) {
+        fs::remove_all(top_, ec);
+        return;
+    }
+    std::vector<fs::path> made;
+    for (fs::recursive_directory_iterator it(top_, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (had_.count(it->path().string()) != 0)
+            continue;
+        made.push_back(it->path());
+        it.disable_recursion_pending();
+    }
+    for (const fs::path& p : made)
+        fs::remove_all(p, ec);
 }
 
 } // namespace tool

@@ -21,7 +21,9 @@
 // its loop.
 #pragma once
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -126,6 +128,29 @@ private:
     std::string temp_;
     std::string target_;
     std::FILE* file_ = nullptr;
+};
+
+// What a run makes at and under an output path (a folder it fills, or a file), taken away unless
+// the run succeeded: everything that was not there when the Made was set up, the path itself and
+// the folders made above it included. What was there stays (a file the run wrote over keeps what
+// it wrote). The taking away happens when the Made goes, or the program exits, before its Keep().
+class Made {
+public:
+    explicit Made(const char* path);
+    ~Made();
+    Made(const Made&) = delete;
+    Made& operator=(const Made&) = delete;
+
+    // The run succeeded: what it made stays.
+    void Keep();
+
+private:
+    static std::vector<Made*>& Unkept();
+    void Undo();
+
+    std::string top_;
+    std::set<std::string> had_;
+    bool kept_ = false;
 };
 
 // The tool's answer apart from what the unit's code prints on its way (the

@@ -268,4 +268,76 @@ TEST_F(ToolOutFile, APathThatCannotBeWrittenIsNamedAndNothingIsMade)
     EXPECT_TRUE(tool::Writable("t", At("new").c_str()));
 }
 
+class ToolMade : public ToolOutFile {
+protected:
+    // Every path under the test's folder, relative to it.
+    std::set<std::string> All() const
+    {
+        std::set<std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+            all.insert(std::filesystem::relative(e.path(), dir_).string());
+        return all;
+    }
+};
+
+TEST_F(ToolMade, WhatTheRunMadeGoesWhatWasThereStays)
+{
+    Put("old", "was");
+    ASSERT_EQ(0, mkdir(At("keep").c_str(), 0755));
+    Put("keep/x", "x");
+    ASSERT_EQ(0, mkdir(At("outside").c_str(), 0755));
+    const std::set<std::string> before = All();
+    {
+        tool::Made made(dir_.c_str());
+        Put("old", "new");
+        Put("new", "");
+        Put("keep/y", "");
+        ASSERT_EQ(0, mkdir(At("sub").c_str(), 0755));
+        Put("sub/z", "");
+        // A link the run made goes, not what it names.
+        ASSERT_EQ(0, symlink(At("outside").c_str(), At("link").c_str()));
+    }
+    EXPECT_EQ(before, All());
+    EXPECT_EQ("new", Text("old"));
+}
+
+TEST_F(ToolMade, AnOutputTheRunMadeGoesWithTheFoldersMadeAboveItUnlessKept)
+{
+    const std::set<std::string> folder = {"a", "a/b", "a/b/c", "a/b/c/f"}, file = {"out.png"};
+    const struct {
+        const char* path;
+        bool keep;
+        std::set<std::string> left;
+    } cases[] = {{"a/b/c", false, file},
+                 {"a/b/c/", false, file},
+                 {"out.png", false, folder},
+                 {"a/b/c", true, {"a", "a/b", "a/b/c", "a/b/c/f", "out.png"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        {
+            tool::Made made(At(c.path).c_str());
+            std::filesystem::create_directories(At("a/b/c"));
+            Put("a/b/c/f", "");
+            Put("out.png", "");
+            if (c.keep)
+                made.Keep();
+        }
+        EXPECT_EQ(c.left, All());
+        std::filesystem::remove_all(At("a"));
+        std::filesystem::remove(At("out.png"));
+    }
+}
+
+TEST_F(ToolMade, WhatTheRunMadeGoesWhenTheProgramExitsBeforeKeep)
+{
+    EXPECT_EXIT(
+        {
+            tool::Made made(At("out").c_str());
+            std::filesystem::create_directories(At("out/sub"));
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(std::set<std::string>{}, All());
+}
+
 } // namespace

@@ -228,6 +228,13 @@ ENDS = [
     ("spira_msgs", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
     ("zerocard", ["out"], ("out/", "out/zerocard.json/"), 1, "zerocard.json"),
     ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "N"], ("o.cpp/",), 1, "o.cpp"),
+    ("imgwrite", ["out"], ("out/", "out/untiled.jp2/"), 1, "untiled.jp2"),
+    ("imgwrite", ["out", "--jp2-seeds"], ("out/", "out/small_levels0/"), 1, "small_levels0"),
+    ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/TopDown/",
+                            "root/RUDIRARA/CHARTS/TopDown/Bay.tpg/"), 1, "Bay.tpg"),
+    ("damwrite", ["root", "--overlap"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/",
+                                         "root/RUDIRARA/CHARTS/Cove.D2T/"), 1, "Cove.D2T"),
+    ("rasterscene", ["out"], ("out/", "out/raster-symbols-5.png/"), 1, "raster-symbols-5.png"),
 ]
 
 
@@ -364,6 +371,19 @@ class ToolCommandLines(unittest.TestCase):
         with open(os.path.join(self.work, "ids.h")) as f:
             self.assertEqual("old\n", f.read())
         self.assertEqual(["cmds.h", "ids.h"], sorted(self.listing()))
+
+    def test_a_dump_that_fails_on_a_later_raster_takes_away_those_it_wrote(self):
+        card = os.path.join(self.tmp.name, "card")
+        subprocess.run(command("damwrite") + [card], env=self.env, capture_output=True, check=True, timeout=120)
+        self.make(["d.png/"])
+        raster = ["--raster", "0", "0", "64"]
+        p = subprocess.run(command("damdump") + [os.path.join(card, "RUDIRARA", "CHARTS", "Bay.DDS")] +
+                           raster + ["a.png"] + raster + ["d.png"], cwd=self.work, env=self.env,
+                           capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(1, p.returncode, p.stdout + p.stderr)
+        self.assertIn("raster tile 0 type 0 64x64 -> a.png", p.stdout)
+        self.assertIn("d.png", p.stderr)
+        self.assertEqual(["d.png"], sorted(self.listing()))
 
     def test_every_python_writer_has_an_unwritable_output_in_ends(self):
         # A tool that makes a folder or opens a file to write is a writer; check_deps writes only its

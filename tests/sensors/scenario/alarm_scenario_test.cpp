@@ -326,14 +326,18 @@ protected:
         return -1;
     }
 
+    // A resting keypad's scan is woken by the change itself, between clock
+    // steps: it and what it sets off finish before the clock moves, or a
+    // key's effects would straddle two ms and their timings shift by one.
     void Key(DKEY index, bool down)
     {
         keystest::WriteEvent(keypad, keystest::kEvKey, DD_KEYBOARD_u16CodeOfIndex(index), down ? 1 : 0);
         ASSERT_TRUE(keystest::WaitUntil([index, down] {
             BOOLEAN s[DKEY_NUM_KEYS];
             DD_KEYBOARD_vGetState(s);
-            return (s[index] != FALSE) == down;
+            return (s[index] != FALSE) == down && T_KEYBOARD_bScanIdle() == FALSE;
         }));
+        ASSERT_TRUE(Settle());
     }
     // A key held for 100 ms and let go.
     void Press(DKEY index)

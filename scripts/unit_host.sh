@@ -34,6 +34,15 @@ alive() {
     s=${s##*) }
     [ "${s%% *}" != Z ]
 }
+# When the process started (clock ticks after boot), in $started; fails
+# when there is none.
+start_time() { # pid
+    local s
+    local -a fields
+    read -r s 2>/dev/null < "/proc/$1/stat" || return 1
+    read -r -a fields <<< "${s##*) }" # from the state on: the start time is the 20th
+    started=${fields[19]}
+}
 
 # ---- the unit's log ------------------------------------------------------------
 
@@ -76,9 +85,11 @@ show_log() {
 # Helpers started here: pid, name and log, checked at every wait. With
 # detach set (scripts/unit) each runs in a session of its own under
 # supervise, which outlives this script; its pid is then the session's.
-helpers=() helper_names=() helper_logs=()
-unit= unit_ending= detach=
-declare -A loaded=() # ids read from the tree
+unit_ending= detach=
+declare -A loaded=() # id read from the tree -> its start time there ("-": none)
+# No helper and no unit known: an earlier tree's ids forgotten.
+no_helpers() { helpers=() helper_names=() helper_logs=() unit= loaded=(); }
+no_helpers
 helper() { # name log command...
     local name=$1 log=$2
     shift 2
@@ -99,7 +110,10 @@ supervise() { # root name log command...
     local root=$1 name=$2 log=$3 p st
     shift 3
     mkdir -p "$root/procs"
-    printf '%s\n%s\n' "$name" "$log" > "$root/procs/$$.name"
+    # Its start time with its name: the session's id alone may name another
+    # process by the time it is read.
+    start_time $$
+    printf '%s\n%s\n%s\n' "$name" "$log" "$started" > "$root/procs/$$.name"
     "$@" &
     p=$!
     echo "$p" > "$root/procs/$$.pid"
@@ -119,16 +133,18 @@ supervise() { # root name log command...
 # The detached helpers and unit of ROOT, as scripts/unit left them.
 load_detached() {
     local f pg
-    helpers=() helper_names=() helper_logs=() unit= loaded=()
+    local -a record
+    no_helpers
     for f in "$ROOT"/procs/*.name; do
         [ -e "$f" ] || continue
         pg=${f##*/}
         pg=${pg%.name}
-        loaded[$pg]=1
+        mapfile -t record 2>/dev/null < "$f" || continue # name, log, start time
+        loaded[$pg]=${record[2]:--}
         if [ "$pg" = "$(cat "$ROOT/unit.pid" 2>/dev/null)" ]; then
             unit=$pg
         else
-            helpers+=("$pg") helper_names+=("$(sed -n 1p "$f")") helper_logs+=("$(sed -n 2p "$f")")
+            helpers+=("$pg") helper_names+=("${record[0]:-}") helper_logs+=("${record[1]:-}")
         fi
     done
 }
@@ -154,8 +170,9 @@ stop_helpers() {
 }
 
 # The process runs for the unit of ROOT: scripts/unit starts everything
-# with ROOT as the device root in its environment. A session id recorded in
-# ROOT/procs may name someone else's process by now: ids are reused.
+# with ROOT (a real path) as the device root in its environment. Anyone may
+# have that in theirs too: a session's id read from the tree is told by
+# recorded_session as well.
 of_this_unit() { # pid
     local e
     while IFS= read -r -d '' e; do
@@ -163,12 +180,24 @@ of_this_unit() { # pid
     done 2>/dev/null < "/proc/$1/environ"
     return 1
 }
-# A process still runs for this unit: ids loaded from the tree were written
-# by an earlier script and may name another process by now. (This script's
-# own children are checked by id alone: until their exec their environment
-# is still the script's first one.)
+# A session id read from the tree still names the session supervise began
+# there (ids are reused): a process with that id started when the record
+# says. With none, what is left of the session is still the one recorded:
+# an id is not given again while a process of its session lives. A record
+# without a start time (an older script's) is not told here. Ids of this
+# script's own children pass.
+recorded_session() { # session
+    local t=${loaded[$1]:--}
+    [ "$t" != - ] || return 0
+    start_time "$1" || return 0
+    [ "$started" = "$t" ]
+}
+# A process still runs for this unit: an id loaded from the tree is its
+# recorded session's leader and runs with the unit's device root. (This
+# script's own children are checked by id alone: until their exec their
+# environment is still the script's first one.)
 ours_alive() { # pid
-    alive "$1" && { [ -z "${loaded[$1]:-}" ] || of_this_unit "$1"; }
+    alive "$1" && { [ -z "${loaded[$1]:-}" ] || { recorded_session "$1" && of_this_unit "$1"; }; }
 }
 # The processes of the sessions given that run for this unit (zombies
 # aside), in $procs; fails when there are none.
@@ -177,7 +206,9 @@ session_procs() { # session...
     local -a fields
     local -A wanted=()
     procs=()
-    for s in "$@"; do wanted[$s]=1; done
+    for s in "$@"; do
+        if recorded_session "$s"; then wanted[$s]=1; fi
+    done
     for f in /proc/[0-9]*/stat; do
         IFS= read -r line 2>/dev/null < "$f" || continue
         read -r -a fields <<< "${line##*) }" # state ppid pgrp session ...
@@ -542,7 +573,7 @@ key_owned() {
 # The page shown, as a checksum: its 480 lines from the pan position.
 screen_hash() {
     local x y r
-    read -r x y r < "$ROOT/dev/fb0.pan" 2>/dev/null || { echo none; return; }
+    read -r x y r 2>/dev/null < "$ROOT/dev/fb0.pan" || { echo none; return; }
     dd if="$ROOT/dev/fb0" bs=1600 skip="$y" count=480 2>/dev/null | cksum
 }
 changed() { [ "$(screen_hash)" != "$screen_before" ]; }

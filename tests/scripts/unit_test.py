@@ -1,8 +1,10 @@
 """One unit started by hand as a person does it: scripts/unit on a sample card,
 the commands it prints for a key and a screenshot, scripts/card out and in,
-scripts/unit stop, and the card script after the stop; a helper that dies on
-the way is named; a unit started over one that died waits for the old one's
-processes to end, and leaves alone a process that has one of its ids now.
+scripts/unit stop, and the card script and a second stop after the stop; a
+helper that dies on the way is named; a unit started over one that died waits
+for the old one's processes to end, pairs each helper it starts with its own
+name, and leaves alone a process that has one of its ids now; one tree under
+other spellings is the same unit's.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob
@@ -77,25 +79,31 @@ def tree(folder):
 
 class ByHand(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix='tarrow-unit-')
+        # As the scripts name it (links resolved).
+        self.tmp = os.path.realpath(tempfile.mkdtemp(prefix='tarrow-unit-'))
         self.unit = os.path.join(self.tmp, 'unit')
         self.env = dict(os.environ, UNIT_DIR=self.unit, BUILD_DIR=BUILD, TARROW_PATIENCE='%g' % SCALE)
         self.addCleanup(self.end_everything)
 
-    def end_everything(self):
+    def end_sessions(self):
         """Whatever is still running of what scripts/unit started: its sessions."""
         for name in glob.glob(os.path.join(self.unit, 'procs', '*.name')):
             try:
                 os.killpg(int(os.path.basename(name)[:-len('.name')]), signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+    def end_everything(self):
+        self.end_sessions()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def script(self, *words):
+    def script(self, *words, checkout=ROOT, unit_dir=None):
+        """A script of the checkout (as reached), run from there; UNIT_DIR the test's unless given."""
+        env = self.env if unit_dir is None else dict(self.env, UNIT_DIR=unit_dir)
         # Output to files, not pipes: the helpers it leaves running must not hold them.
         with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
-            st = subprocess.run([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT,
-                                env=self.env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+            st = subprocess.run([os.path.join(checkout, 'scripts', words[0])] + list(words[1:]), cwd=checkout,
+                                env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                 timeout=600 * SCALE).returncode
             out.seek(0)
             err.seek(0)
@@ -131,9 +139,15 @@ class ByHand(unittest.TestCase):
         self.assertIn('a screenshot', ways, out)
         return ways
 
-    def stop(self, status):
+    def program(self, sid):
+        """The command line of what the session's supervisor runs."""
+        with open(os.path.join(self.unit, 'procs', '%d.pid' % sid)) as f, \
+                open('/proc/%d/cmdline' % int(f.read())) as c:
+            return c.read().split('\0')
+
+    def stop(self, status, **where):
         sessions = self.sessions()
-        st, out, err = self.script('unit', 'stop')
+        st, out, err = self.script('unit', 'stop', **where)
         self.assertEqual(st, status, out + err)
         self.assertIn('the unit ended with status 10', out)
         for name, pg in sessions.items():
@@ -146,10 +160,8 @@ class ByHand(unittest.TestCase):
                        stdout=subprocess.DEVNULL)
         # The boat put on the card, as the README tells.
         ways = self.start('--at', '47.923,9.445', card)
-        pg = self.sessions()['nmeafeed (the simulated GPS)']
-        with open(os.path.join(self.unit, 'procs', '%d.pid' % pg)) as f, \
-                open('/proc/%d/cmdline' % int(f.read())) as c:
-            self.assertIn('\0--lat\x0047.923\0--lon\x009.445\0', c.read())
+        self.assertIn('\0--lat\x0047.923\0--lon\x009.445\0',
+                      '\0'.join(self.program(self.sessions()['nmeafeed (the simulated GPS)'])))
         wait_until('the card in slot 0 mounted at the start',
                    lambda: re.search(r'dd_sd:\d+ type = SD', self.log_text()))
 
@@ -183,13 +195,25 @@ class ByHand(unittest.TestCase):
         self.assertIn('the unit mounted the card ' + card, out)
 
         self.stop(0)
-        # After the stop the card script finds no unit: it says so and leaves the tree alone.
-        before = tree(self.unit)
-        for words in (('card', 'out'), ('card', 'in', card)):
-            st, out, err = self.script(*words)
-            self.assertEqual(st, 1, out + err)
-            self.assertIn('no unit runs in ' + self.unit, err)
-        self.assertEqual(tree(self.unit), before)
+        # After the stop the card script finds no unit, and a second stop the
+        # one that ended: each says so and leaves the tree alone (scripts/unit's
+        # own report aside).
+        def tree_but_report():
+            found = tree(self.unit)
+            del found['unit.log']
+            return found
+        before = tree_but_report()
+        cases = [
+            (('card', 'out'), 'no unit runs in ' + self.unit),
+            (('card', 'in', card), 'no unit runs in ' + self.unit),
+            (('unit', 'stop'), 'the unit started in %s has ended already (status 10)' % self.unit),
+        ]
+        for words, said in cases:
+            with self.subTest(words=words):
+                st, out, err = self.script(*words)
+                self.assertEqual(st, 1, out + err)
+                self.assertIn(said, err)
+        self.assertEqual(tree_but_report(), before)
 
     def test_a_helper_that_dies_is_named(self):
         self.start()
@@ -230,6 +254,89 @@ class ByHand(unittest.TestCase):
         self.assertFalse(os.path.exists(out))
         self.assertNotIn('stubborn', self.read('unit.log'))
         self.stop(0)
+
+    def test_a_start_over_an_old_tree_pairs_each_helper_with_its_name(self):
+        # The old tree's helpers in the order their ids sort as text, which
+        # reused ids need not keep: the simulated GPS, which the start moves
+        # into place, put where each helper started before it is.
+        started = ['socat for ttyO4', 'socat for ttyO3', 'reader of ttyO3', "sensorfeed (the board's sensors)"]
+        gps = 'nmeafeed (the simulated GPS)'
+        programs = {'socat for ttyO4': 'socat', 'socat for ttyO3': 'socat', 'reader of ttyO3': 'cat',
+                    gps: 'nmeafeed', "sensorfeed (the board's sensors)": 'sensorfeed', 'the unit': 'tarrow'}
+        for gps_at in range(3):
+            with self.subTest(gps_at=gps_at):
+                self.end_sessions()
+                shutil.rmtree(self.unit, ignore_errors=True)
+                os.makedirs(os.path.join(self.unit, 'procs'))
+                open(os.path.join(self.unit, '.tarrow-run'), 'w').close()
+                order = started[:gps_at] + [gps] + started[gps_at:] + ['the unit']
+                # Ids past the kernel's limit: gone long ago.
+                for k, name in enumerate(order):
+                    with open(os.path.join(self.unit, 'procs', '%d.name' % (5000000 + k)), 'w') as f:
+                        f.write('%s\n%s\n' % (name, os.path.join(self.unit, 'old-%d.log' % k)))
+                with open(os.path.join(self.unit, 'unit.pid'), 'w') as f:
+                    f.write('%d\n' % (5000000 + len(order) - 1))
+
+                self.start()
+                sessions = self.sessions()
+                self.assertEqual(set(sessions), set(programs))
+                for name, sid in sessions.items():
+                    self.assertTrue(session_running(sid), name + ' ended')
+                    self.assertEqual(os.path.basename(self.program(sid)[0]), programs[name], name)
+                self.assertNotIn('ended with status', self.read('unit.log'))
+                self.stop(0)
+
+    def test_one_tree_under_other_spellings_is_the_same_unit(self):
+        self.start()
+        sessions = self.sessions()
+        os.symlink(self.tmp, os.path.join(self.tmp, 'link'))
+        linked = os.path.join(self.tmp, 'checkout')
+        os.symlink(ROOT, linked)
+        relative = os.path.relpath(self.unit, ROOT)
+        # The checkout the scripts are run from, UNIT_DIR.
+        spellings = [
+            (ROOT, os.path.join(self.tmp, '.', 'unit')),
+            (ROOT, os.path.join(self.tmp, 'link', 'unit')),
+            (ROOT, relative),
+            (linked, relative),
+        ]
+        for checkout, unit_dir in spellings:
+            with self.subTest(checkout=checkout, unit_dir=unit_dir):
+                st, out, err = self.script('unit', checkout=checkout, unit_dir=unit_dir)
+                self.assertEqual(st, 1, out + err)
+                self.assertIn('a unit runs in %s already' % self.unit, err)
+                self.assertEqual(self.sessions(), sessions)
+                for name, sid in sessions.items():
+                    self.assertTrue(session_running(sid), name + ' ended')
+        self.stop(0, checkout=linked, unit_dir=relative)
+
+    def test_a_stranger_with_the_units_id_and_device_root_is_left_alone(self):
+        self.start()
+        helpers = self.sessions()
+        dead = helpers.pop('the unit')
+        # The unit dies before it showed a page, all of its session at once.
+        os.killpg(dead, signal.SIGKILL)
+        wait_until('the unit gone', lambda: not session_running(dead))
+        os.unlink(os.path.join(self.unit, 'dev', 'fb0.pan'))
+        # Its id is a stranger's now, who keeps the unit's device root in his
+        # environment (to send keys by hand): its records name him.
+        stranger = subprocess.Popen(['sleep', '600'], cwd=ROOT, start_new_session=True,
+                                    env=dict(os.environ, TARROW_DEVROOT=self.unit))
+        self.addCleanup(stranger.wait)
+        self.addCleanup(stranger.kill)
+        for path in glob.glob(os.path.join(self.unit, 'procs', '%d.*' % dead)):
+            os.rename(path, os.path.join(self.unit, 'procs', '%d.%s' % (stranger.pid, path.rsplit('.', 1)[1])))
+        with open(os.path.join(self.unit, 'unit.pid'), 'w') as f:
+            f.write('%d\n' % stranger.pid)
+
+        st, out, err = self.script('unit', 'stop')
+        self.assertIsNone(stranger.poll(), 'the stranger was killed')
+        self.assertEqual(st, 1, out + err)
+        self.assertIn('the unit had already ended', out)
+        # What it says is its own: no shell's complaint.
+        self.assertNotRegex(err, r'line \d+:')
+        for name, sid in helpers.items():
+            self.assertFalse(session_running(sid), name)
 
     def test_ids_recorded_in_an_old_tree_that_name_other_processes_now_are_left_alone(self):
         # The old tree's unit and a helper died long ago and their session ids

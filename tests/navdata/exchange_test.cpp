@@ -362,6 +362,18 @@ bool RecordOrFail(const char* op, const char* name)
     g_steps.push_back(std::string(op) + " " + name);
     return g_steps.size() != g_failStep;
 }
+// An export of the store whose card step numbered failing fails (none for
+// 0), its steps left in g_steps and its note in s_note.
+bool ExportFailingAt(size_t failing)
+{
+    g_steps.clear();
+    g_failStep = failing;
+    tnavdata::g_pfnCardStep = RecordOrFail;
+    s_note.clear();
+    const bool done = T_NAV_DATA_bExportAllTracksWaypointsRoutes();
+    tnavdata::g_pfnCardStep = NULL;
+    return done;
+}
 } // namespace
 
 // Once its new set is committed (".new" renamed ".ready") an export has
@@ -382,11 +394,7 @@ TEST_F(ExchangeTest, ExportWhoseStepFailsAfterItsCommitSucceedsWithTheNewSet)
     const std::string store = devroot + "/store";
     std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
 
-    g_steps.clear();
-    g_failStep = 0;
-    tnavdata::g_pfnCardStep = RecordOrFail;
-    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-    tnavdata::g_pfnCardStep = NULL;
+    ASSERT_TRUE(ExportFailingAt(0));
     const std::vector<std::string> steps = g_steps;
     const auto after = Entries(Folder());
     const size_t commit = std::find(steps.begin(), steps.end(), "commit .new") - steps.begin();
@@ -396,12 +404,7 @@ TEST_F(ExchangeTest, ExportWhoseStepFailsAfterItsCommitSucceedsWithTheNewSet)
         SCOPED_TRACE(steps[failing - 1] + " fails");
         for (bool byImport : {true, false}) {
             PutCard(saved);
-            g_steps.clear();
-            g_failStep = failing;
-            tnavdata::g_pfnCardStep = RecordOrFail;
-            s_note.clear();
-            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-            tnavdata::g_pfnCardStep = NULL;
+            EXPECT_TRUE(ExportFailingAt(failing));
             EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
             if (byImport) {
                 T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
@@ -679,6 +682,7 @@ namespace {
 bool DataFile(const std::string& name) { return U_FILE_bCheckExtension(name.c_str(), "CWR"); }
 bool TrackFile(const std::string& name) { return !DataFile(name); }
 bool AnyFile(const std::string&) { return true; }
+bool NoFile(const std::string&) { return false; }
 
 } // namespace
 
@@ -770,59 +774,42 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
         const auto yAlone = Entries(Folder());
         ASSERT_EQ(2u, yAlone.size()) << "DATA.CWR and 000.CT";
         enum Outcome { kUntouched, kSettled, kRefused };
+        struct Place {
+            const CardSet& set;
+            const char* under;
+            bool (*pick)(const std::string&);
+            bool renamed = false;
+        };
         const struct Case {
             const char* what;
-            std::function<void()> lay; // the card besides y in view, or instead of it
-            Outcome outcome;           // on a card that can be written
+            std::vector<Place> card;
+            Outcome outcome; // on a card that can be written
         } cases[] = {
-            {"x in .old", [&] { PlaceSet(x, "/.old", AnyFile); }, kUntouched},
-            {"x in .ready", [&] { PlaceSet(x, "/.ready", AnyFile); }, kUntouched},
+            {"x in .old", {{y, "", AnyFile}, {x, "/.old", AnyFile}}, kUntouched},
+            {"x in .ready", {{y, "", AnyFile}, {x, "/.ready", AnyFile}}, kUntouched},
             {"x in .old, an empty .ready",
-             [&] {
-                 PlaceSet(x, "/.old", AnyFile);
-                 mkdir((Folder() + "/.ready").c_str(), 0777);
-             },
+             {{y, "", AnyFile}, {x, "/.old", AnyFile}, {x, "/.ready", NoFile}},
              kUntouched},
-            {"x in .old, no name in common", [&] { PlaceSet(x, "/.old", AnyFile, true); }, kUntouched},
-            {"x in .ready, no name in common", [&] { PlaceSet(x, "/.ready", AnyFile, true); }, kUntouched},
+            {"x in .old, no name in common", {{y, "", AnyFile}, {x, "/.old", AnyFile, true}}, kUntouched},
+            {"x in .ready, no name in common", {{y, "", AnyFile}, {x, "/.ready", AnyFile, true}}, kUntouched},
             {"x in .old, no name in common, an empty .ready",
-             [&] {
-                 PlaceSet(x, "/.old", AnyFile, true);
-                 mkdir((Folder() + "/.ready").c_str(), 0777);
-             },
+             {{y, "", AnyFile}, {x, "/.old", AnyFile, true}, {x, "/.ready", NoFile}},
              kUntouched},
-            {"x in view, no name in common", [&] { PlaceSet(x, "", AnyFile, true); }, kRefused},
+            {"x in view, no name in common", {{y, "", AnyFile}, {x, "", AnyFile, true}}, kRefused},
             // An export's own cut states: y's files in view and in its folders.
-            {"y's tracks in .old",
-             [&] {
-                 tsupport::RemoveTree(Folder());
-                 PlaceSet(y, "", DataFile);
-                 PlaceSet(y, "/.old", TrackFile);
-             },
-             kSettled},
+            {"y's tracks in .old", {{y, "", DataFile}, {y, "/.old", TrackFile}}, kSettled},
             {"y's data file in .ready, x in .old",
-             [&] {
-                 tsupport::RemoveTree(Folder());
-                 PlaceSet(y, "", TrackFile);
-                 PlaceSet(y, "/.ready", DataFile);
-                 PlaceSet(x, "/.old", AnyFile);
-             },
+             {{y, "", TrackFile}, {y, "/.ready", DataFile}, {x, "/.old", AnyFile}},
              kSettled},
-            {"y in .ready, x in .old",
-             [&] {
-                 tsupport::RemoveTree(Folder());
-                 PlaceSet(y, "/.ready", AnyFile);
-                 PlaceSet(x, "/.old", AnyFile);
-             },
-             kSettled},
+            {"y in .ready, x in .old", {{y, "/.ready", AnyFile}, {x, "/.old", AnyFile}}, kSettled},
         };
         for (const Case& c : cases) {
             for (bool writable : {true, false}) {
                 SCOPED_TRACE(std::string(groups ? "sets with groups, " : "flat sets, ") + c.what +
                              (writable ? ", a card that can be written" : ", a write-protected card"));
                 tsupport::RemoveTree(Folder());
-                PlaceSet(y, "", AnyFile);
-                c.lay();
+                for (const Place& p : c.card)
+                    PlaceSet(p.set, p.under, p.pick, p.renamed);
                 const auto laid = Entries(Folder());
                 const auto expected = writable && c.outcome == kSettled ? yAlone : laid;
                 std::optional<WriteProtectedCard> protect;
@@ -905,11 +892,7 @@ TEST_F(ExchangeTest, ExportCutOrFailingOnACardWithAnotherSetInItsFoldersLeavesOn
     EXPECT_TRUE(sawNew);
 
     PutCard(saved);
-    g_steps.clear();
-    g_failStep = 0;
-    tnavdata::g_pfnCardStep = RecordOrFail;
-    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-    tnavdata::g_pfnCardStep = NULL;
+    ASSERT_TRUE(ExportFailingAt(0));
     const std::vector<std::string> recorded = g_steps;
     const size_t commit = std::find(recorded.begin(), recorded.end(), "commit .new") - recorded.begin();
     ASSERT_LT(commit, recorded.size());
@@ -917,12 +900,7 @@ TEST_F(ExchangeTest, ExportCutOrFailingOnACardWithAnotherSetInItsFoldersLeavesOn
     for (size_t failing = 1; failing <= commit + 1; failing++) {
         SCOPED_TRACE(recorded[failing - 1] + " fails");
         PutCard(saved);
-        g_steps.clear();
-        g_failStep = failing;
-        tnavdata::g_pfnCardStep = RecordOrFail;
-        s_note.clear();
-        EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-        tnavdata::g_pfnCardStep = NULL;
+        EXPECT_FALSE(ExportFailingAt(failing));
         EXPECT_EQ("Export to MMC/SD card failed.", s_note);
         T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
         T_NAV_DATA_vDoImportFromMMC();

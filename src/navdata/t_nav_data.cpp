@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -1952,10 +1953,11 @@ bool removeFolderAt(int dir, const char* name, int depth = 0)
 
 // An export is staged in ".new"; the previous set is moved aside into
 // ".old"; ".new" renamed ".ready" is the point from which the new set goes
-// in; ".old" goes, then ".ready". A power loss or a pulled card at any step
-// leaves these folders to say how far it went: the next export or import
-// brings the new set in from ".ready", else the previous one back from
-// ".old". Whatever else the card folder holds is never touched.
+// in; its files come in, the data file last and only once ".old" is gone,
+// then ".ready" goes. A power loss or a pulled card at any step leaves these
+// folders to say how far it went: the next export or import brings the new
+// set in from ".ready", else the previous one back from ".old". Whatever
+// else the card folder holds is never touched.
 const char* const kAside = ".old";
 const char* const kReady = ".ready";
 
@@ -1973,30 +1975,121 @@ U_FILE_KIND exportFolderAt(int dir, const char* name, bool* pOther)
     return U_FILE_KIND_NONE;
 }
 
-// Settles an export the card folder holds unfinished (bStaging: the staged
-// set goes too, for the export that follows). FALSE when a step fails, or
-// for the export when one of those names is no folder: the card folder is
-// then not to be written. The import passes such a name over and settles
-// the rest.
-bool settleExport(int dir, bool bStaging)
+bool isDataName(const std::string& name) { return U_FILE_bCheckExtension(name.c_str(), "CWR"); }
+
+// The set in view in the card folder: what the import lists there.
+bool isViewSetName(const std::string& name)
 {
-    bool other = false;
-    const U_FILE_KIND ready = exportFolderAt(dir, kReady, &other), aside = exportFolderAt(dir, kAside, &other);
-    if (bStaging)
-        exportFolderAt(dir, kStaging, &other);
-    if (bStaging && other) {
-        log_me("nav export: the card folder is not used\n");
+    return name[0] != '.' && (isDataName(name) || U_FILE_bCheckExtension(name.c_str(), "CT"));
+}
+
+// The export's folders beside the set in view (the card folder's entries).
+// A folder whose files complete that set is part of it: each a set file
+// whose name, in any case as the card's file system compares names, is
+// not in view, and with no second data file among them and the set in
+// view. Anything else there holds no part of it (another set copied onto
+// the card, say) and is never read, moved or removed but by an export.
+struct Leftover {
+    const char* rest = NULL;        // the folder whose files complete the set in view
+    std::vector<std::string> files; // its files, the data file last
+    bool stale = false;             // a folder of the export there holds no part of the set in view
+};
+
+// The files of the export's folder name of dir in *pFiles (the data file
+// last); whether they complete the set in view. FALSE in *pListed when the
+// folder cannot be listed.
+bool completesView(int dir, const std::vector<std::string>& view, const char* name, std::vector<std::string>* pFiles,
+                   bool* pListed)
+{
+    const int sub = openFolderAt(dir, name);
+    if (sub < 0 || !listAt(sub, pFiles)) {
+        if (sub >= 0)
+            close(sub);
+        *pListed = false;
         return false;
     }
-    bool ok = true;
-    if (ready == U_FILE_KIND_FOLDER) {
-        const int from = openFolderAt(dir, kReady);
-        ok = from >= 0 && moveAll("in", from, dir);
-        if (from >= 0)
-            close(from);
-        ok = ok && (aside != U_FILE_KIND_FOLDER || removeFolderAt(dir, kAside)) && removeFolderAt(dir, kReady);
+    size_t data = std::count_if(view.begin(), view.end(),
+                                [](const std::string& n) { return isViewSetName(n) && isDataName(n); });
+    bool fits = true;
+    for (const std::string& n : *pFiles) {
+        const auto sameName = [&](const std::string& v) { return strcasecmp(v.c_str(), n.c_str()) == 0; };
+        data += isDataName(n) ? 1 : 0;
+        fits = fits && isSetFile(sub, n) && std::none_of(view.begin(), view.end(), sameName);
+    }
+    close(sub);
+    std::stable_partition(pFiles->begin(), pFiles->end(), [](const std::string& n) { return !isDataName(n); });
+    return fits && data <= 1;
+}
+
+// What the export's folders of the card folder dir are to the set in view
+// (view: the folder's entries). Once committed, ".ready" with what is in
+// view is the set; an empty one beside ".old" shows nothing of what is in
+// view, so neither is then taken as part of it. Before the commit ".old"
+// with what is in view is the set. FALSE when a folder cannot be listed.
+bool leftoverAt(int dir, const std::vector<std::string>& view, Leftover* p)
+{
+    bool other = false, listed = true;
+    const bool ready = exportFolderAt(dir, kReady, &other) == U_FILE_KIND_FOLDER;
+    const bool aside = exportFolderAt(dir, kAside, &other) == U_FILE_KIND_FOLDER;
+    if (ready && completesView(dir, view, kReady, &p->files, &listed) && !(p->files.empty() && aside))
+        p->rest = kReady;
+    else if (!ready && aside && completesView(dir, view, kAside, &p->files, &listed))
+        p->rest = kAside;
+    else if (ready || aside)
+        p->stale = true;
+    if (!listed)
+        return false;
+    if (p->stale)
+        log_me("nav export: %s in the card folder holds no part of the set in view; passed over\n",
+               ready ? kReady : kAside);
+    if (p->rest == NULL)
+        p->files.clear();
+    return true;
+}
+
+// Puts in place the set committed in ".ready" of the card folder dir
+// (files: those still there, the data file last); the last stays there
+// until ".old" is gone, so that ".old" goes only while ".ready" shows what
+// replaces it.
+bool bringIn(int dir, const std::vector<std::string>& files)
+{
+    const int ready = openFolderAt(dir, kReady);
+    bool ok = ready >= 0;
+    for (size_t k = 0; ok && k + 1 < files.size(); k++)
+        ok = moveAt("in", ready, files[k].c_str(), dir, files[k].c_str());
+    ok = ok && fsync(dir) == 0 && removeFolderAt(dir, kAside);
+    if (ok && !files.empty())
+        ok = moveAt("in", ready, files.back().c_str(), dir, files.back().c_str());
+    if (ready >= 0)
+        close(ready);
+    return ok && fsync(dir) == 0 && removeFolderAt(dir, kReady);
+}
+
+// Settles an export the card folder holds unfinished, where its folders
+// complete the set in view (bStaging: the staged set goes too, for the
+// export that follows). Folders that hold no part of it are left alone;
+// *pStale (when given) tells the export they are there. FALSE when a step
+// fails, or for the export when one of those names is no folder: the card
+// folder is then not to be written. The import passes such a name over and
+// settles the rest.
+bool settleExport(int dir, bool bStaging, bool* pStale = NULL)
+{
+    if (bStaging) {
+        bool other = false;
+        for (const char* name : {kReady, kAside, kStaging})
+            exportFolderAt(dir, name, &other);
+        if (other) {
+            log_me("nav export: the card folder is not used\n");
+            return false;
+        }
+    }
+    std::vector<std::string> view;
+    Leftover left;
+    bool ok = listAt(dir, &view) && leftoverAt(dir, view, &left);
+    if (ok && left.rest == kReady) {
+        ok = bringIn(dir, left.files);
         log_me("nav export: an unfinished export was %s\n", ok ? "completed" : "found and could not be completed");
-    } else if (aside == U_FILE_KIND_FOLDER) {
+    } else if (ok && left.rest == kAside) {
         const int from = openFolderAt(dir, kAside);
         ok = from >= 0 && moveAll("back", from, dir);
         if (from >= 0)
@@ -2004,8 +2097,28 @@ bool settleExport(int dir, bool bStaging)
         ok = ok && removeFolderAt(dir, kAside);
         log_me("nav export: an unfinished export was %s\n", ok ? "undone" : "found and could not be undone");
     }
+    if (pStale != NULL)
+        *pStale = left.stale;
     if (ok && bStaging)
         ok = removeFolderAt(dir, kStaging);
+    return ok;
+}
+
+// The export's folders of the card folder dir that hold no part of the set
+// in view, replaced by the export once its set is staged in staging: each
+// goes into it whole, in one step, so a cut never leaves part of one beside
+// the set in view, and is removed there (what is left goes with the
+// staging). ".old" goes first: alone, what ".ready" holds still counts as
+// no part of the set in view.
+bool replaceStale(int dir, int staging)
+{
+    bool ok = true;
+    for (const char* name : {kAside, kReady}) {
+        if (!ok || kindAt(dir, name) != U_FILE_KIND_FOLDER)
+            continue;
+        log_me("nav export: %s held no part of the set in view and is replaced\n", name);
+        ok = moveAt("discard", dir, name, staging, name) && removeFolderAt(staging, name);
+    }
     return ok;
 }
 
@@ -2019,29 +2132,20 @@ bool readOnlyCard(const std::string& mount, int dir)
 
 // The files of the set the card folder dir holds, as paths below it, track
 // files apart from data files. An export left unfinished is settled first
-// where the card can be written; where it cannot, or settling stops, the
-// set is taken where it stands: the folder's files with those still in
-// ".ready" once the export was committed, else with those moved aside into
-// ".old". FALSE when a folder of the set cannot be listed.
+// where the card can be written and its folders complete the set in view;
+// where it cannot, or settling stops, the set is taken where it stands: the
+// folder's files with those of the export's folder that completes them.
+// Folders that hold no part of the set in view are not read. FALSE when a
+// folder of the set cannot be listed.
 bool cardSetAt(const std::string& mount, int dir, std::vector<std::string>* pTracks, std::vector<std::string>* pData)
 {
     if (!readOnlyCard(mount, dir))
         settleExport(dir, false);
-    bool other = false;
-    const char* const rest = exportFolderAt(dir, kReady, &other) == U_FILE_KIND_FOLDER   ? kReady
-                             : exportFolderAt(dir, kAside, &other) == U_FILE_KIND_FOLDER ? kAside
-                                                                                         : NULL;
     std::vector<std::string> names;
-    bool ok = listAt(dir, &names);
-    if (rest != NULL) {
-        std::vector<std::string> more;
-        const int sub = openFolderAt(dir, rest);
-        ok = ok && sub >= 0 && listAt(sub, &more);
-        if (sub >= 0)
-            close(sub);
-        for (const std::string& n : more)
-            names.push_back(std::string(rest) + "/" + n);
-    }
+    Leftover left;
+    const bool ok = listAt(dir, &names) && leftoverAt(dir, names, &left);
+    for (const std::string& n : left.files)
+        names.push_back(std::string(left.rest) + "/" + n);
     for (const std::string& n : names) {
         const char* base = n.c_str() + n.rfind('/') + 1;
         if (base[0] == '.')
@@ -2081,18 +2185,11 @@ bool swapInSet(int dir, const std::vector<std::string>& names)
         close(aside);
     if (!ok)
         return false;
-    const int ready = openFolderAt(dir, kReady);
-    bool done = fsync(dir) == 0 && ready >= 0;
     // The data file goes last, so a set cut short never has records whose
     // tracks did not come.
-    for (size_t k = 1; done && k <= names.size(); k++) {
-        const std::string& n = names[k % names.size()];
-        done = moveAt("in", ready, n.c_str(), dir, n.c_str());
-    }
-    if (ready >= 0)
-        close(ready);
-    done = done && fsync(dir) == 0 && removeFolderAt(dir, kAside) && removeFolderAt(dir, kReady);
-    if (!done)
+    std::vector<std::string> order(names.begin() + 1, names.end());
+    order.push_back(names.front());
+    if (!(fsync(dir) == 0 && bringIn(dir, order)))
         log_me("nav export: the new set is committed; the next import or export puts the rest of it in place\n");
     return true;
 }
@@ -2398,7 +2495,8 @@ BOOLEAN exportToCard(bool bSelected)
             // Every step is taken in the card folder as opened here, never
             // through a link the card holds.
             const int dir = ok ? U_FILE_nOpenBelow(mount.c_str(), folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
-            const bool settled = dir >= 0 && settleExport(dir, true);
+            bool stale = false;
+            const bool settled = dir >= 0 && settleExport(dir, true, &stale);
             ok = ok && settled && cardStep("make", kStaging) && mkdirat(dir, kStaging, 0777) == 0;
             const int staging = ok ? openFolderAt(dir, kStaging) : -1;
             ok = ok && staging >= 0;
@@ -2420,7 +2518,7 @@ BOOLEAN exportToCard(bool bSelected)
                 ok = writeTrackFile(staging, name, i, rec);
             }
             free(rec);
-            ok = ok && fsync(staging) == 0;
+            ok = ok && fsync(staging) == 0 && (!stale || replaceStale(dir, staging));
             if (staging >= 0)
                 close(staging);
             ok = ok && swapInSet(dir, names);
@@ -3105,6 +3203,12 @@ void T_NAV_DATA_vDoImportFromMMC(void)
             s_Counts.bReadFailed = TRUE;
         if (dir >= 0)
             close(dir);
+        // Each data file numbers its slots and routes on its own: records of
+        // two never go into one image.
+        if (data.size() > 1) {
+            log_me("nav import: %s and %s are two data files, not one set\n", data[0].c_str(), data[1].c_str());
+            s_Counts.bReadFailed = TRUE;
+        }
         if (!s_Counts.bReadFailed) {
             if (!tracks.empty() || !data.empty())
                 showWaitLayer(T_NAV_DATA_vDrawLoadingMessage);

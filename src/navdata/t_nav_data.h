@@ -310,7 +310,9 @@ typedef struct tag_NAV_IMPORT_COUNTS {
 void T_NAV_DATA_vImportFromMMC(S32 nDeviceID);
 // Whether the card of a slot holds navigation data to offer for import. An
 // export the card holds unfinished is settled first where the card can be
-// written; on one that cannot, the set is looked for where it stands.
+// written and its folders complete the set in view; on one that cannot, the
+// set is looked for where it stands. Folders that hold no part of the set in
+// view are neither read nor changed.
 BOOLEAN T_NAV_DATA_bCardHasNavData(S32 nDeviceID);
 // The card of a slot has gone: a question about it, shown or waiting, ends
 // unanswered.

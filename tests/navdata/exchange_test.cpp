@@ -20,6 +20,7 @@
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "platform/p_mount.h"
+#include "platform/u_file.h"
 #include "support/t_tree_watch.h"
 #include "ui/t_messagebox_internal.h"
 #include "ui/u_keyboard.h"
@@ -38,6 +39,14 @@ void Note(const char* t)
     for (size_t i = 0; U_WSTRING_bIsUnicodeLanguage() && i + 1 < 256 && (t[i] != 0 || t[i + 1] != 0); i += 2)
         s_wideNote += std::string(t + i, 2);
 }
+
+// A set of the unit's own and what an empty store takes in from it.
+struct CardSet {
+    std::string files;                 // a folder holding its files
+    std::string store;                 // a copy of the store's flash holding what it brings in
+    std::multiset<std::string> brings; // the store's content once it is brought in
+    std::string note;                  // the note of its import
+};
 
 class ExchangeTest : public NavSetTest {
 protected:
@@ -89,6 +98,13 @@ protected:
         std::vector<std::string> states;                  // a copy of the card folder for each step cut
     };
     void CutEveryStep(ExportCuts* pCuts);
+    CardSet MakeSet(const std::string& tag, U32 waypoints, U32 tracks, bool groups);
+    void PlaceSet(const CardSet& set, const std::string& under, bool (*pick)(const std::string&), bool renamed = false);
+    // The steps of an export of the store, run once onto the card as it is.
+    U32 CountExportSteps();
+    // The card folder as an export of the store cut at each of its steps
+    // left it, starting each time from the copy saved: a copy per step.
+    void CutExportAtEachStep(const std::string& saved, U32 steps, std::vector<std::string>* pStates);
     void WriteCard(const char* name, const std::vector<U8>& bytes)
     {
         mkdir(Folder().c_str(), 0777);
@@ -346,6 +362,18 @@ bool RecordOrFail(const char* op, const char* name)
     g_steps.push_back(std::string(op) + " " + name);
     return g_steps.size() != g_failStep;
 }
+// An export of the store whose card step numbered failing fails (none for
+// 0), its steps left in g_steps and its note in s_note.
+bool ExportFailingAt(size_t failing)
+{
+    g_steps.clear();
+    g_failStep = failing;
+    tnavdata::g_pfnCardStep = RecordOrFail;
+    s_note.clear();
+    const bool done = T_NAV_DATA_bExportAllTracksWaypointsRoutes();
+    tnavdata::g_pfnCardStep = NULL;
+    return done;
+}
 } // namespace
 
 // Once its new set is committed (".new" renamed ".ready") an export has
@@ -366,11 +394,7 @@ TEST_F(ExchangeTest, ExportWhoseStepFailsAfterItsCommitSucceedsWithTheNewSet)
     const std::string store = devroot + "/store";
     std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
 
-    g_steps.clear();
-    g_failStep = 0;
-    tnavdata::g_pfnCardStep = RecordOrFail;
-    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-    tnavdata::g_pfnCardStep = NULL;
+    ASSERT_TRUE(ExportFailingAt(0));
     const std::vector<std::string> steps = g_steps;
     const auto after = Entries(Folder());
     const size_t commit = std::find(steps.begin(), steps.end(), "commit .new") - steps.begin();
@@ -380,12 +404,7 @@ TEST_F(ExchangeTest, ExportWhoseStepFailsAfterItsCommitSucceedsWithTheNewSet)
         SCOPED_TRACE(steps[failing - 1] + " fails");
         for (bool byImport : {true, false}) {
             PutCard(saved);
-            g_steps.clear();
-            g_failStep = failing;
-            tnavdata::g_pfnCardStep = RecordOrFail;
-            s_note.clear();
-            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-            tnavdata::g_pfnCardStep = NULL;
+            EXPECT_TRUE(ExportFailingAt(failing));
             EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
             if (byImport) {
                 T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
@@ -465,19 +484,28 @@ void ExchangeTest::CutEveryStep(ExportCuts* pCuts)
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(2)));
     pCuts->next = Content();
 
-    g_cardSteps = 0;
-    g_cardStepsLeft = 0;
-    tnavdata::g_pfnCardStep = CountOrStop;
-    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-    tnavdata::g_pfnCardStep = NULL;
-    const U32 steps = g_cardSteps;
+    const U32 steps = CountExportSteps();
     pCuts->after = Entries(Folder());
     ASSERT_NE(pCuts->before, pCuts->after);
     ASSERT_GT(steps, 10u) << "folders made, the previous set aside, the new one in, the previous one removed";
+    CutExportAtEachStep(pCuts->saved, steps, &pCuts->states);
+}
 
+U32 ExchangeTest::CountExportSteps()
+{
+    g_cardSteps = 0;
+    g_cardStepsLeft = 0;
+    tnavdata::g_pfnCardStep = CountOrStop;
+    EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    tnavdata::g_pfnCardStep = NULL;
+    return g_cardSteps;
+}
+
+void ExchangeTest::CutExportAtEachStep(const std::string& saved, U32 steps, std::vector<std::string>* pStates)
+{
     for (U32 cut = 1; cut <= steps; cut++) {
         SCOPED_TRACE("cut at step " + std::to_string(cut));
-        PutCard(pCuts->saved);
+        PutCard(saved);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -489,8 +517,8 @@ void ExchangeTest::CutEveryStep(ExportCuts* pCuts)
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        pCuts->states.push_back(devroot + "/cut" + std::to_string(cut));
-        std::filesystem::copy(Folder(), pCuts->states.back(), std::filesystem::copy_options::recursive);
+        pStates->push_back(devroot + "/cut" + std::to_string(pStates->size() + 1));
+        std::filesystem::copy(Folder(), pStates->back(), std::filesystem::copy_options::recursive);
     }
 }
 
@@ -646,6 +674,240 @@ TEST_F(ExchangeTest, LeftoverThatIsNoFolderIsPassedOverByTheImport)
         EXPECT_EQ(std::vector<std::string>{}, watch.Opened());
         EXPECT_EQ(cardBefore, Entries(Folder()));
         unlink(at.c_str());
+    }
+}
+
+namespace {
+
+bool DataFile(const std::string& name) { return U_FILE_bCheckExtension(name.c_str(), "CWR"); }
+bool TrackFile(const std::string& name) { return !DataFile(name); }
+bool AnyFile(const std::string&) { return true; }
+bool NoFile(const std::string&) { return false; }
+
+} // namespace
+
+// The sets of a card layout: one exported alone (tag names its waypoints,
+// route and tracks), with its route in a sub-group, or flat (slot and route
+// records only, as a program on a PC may write them). Every set numbers its
+// slots from the same start, so records of two read as one show.
+CardSet ExchangeTest::MakeSet(const std::string& tag, U32 waypoints, U32 tracks, bool groups)
+{
+    CardSet set;
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    tsupport::RemoveTree(Folder());
+    std::vector<U16> points;
+    for (U32 i = 0; i < waypoints; i++)
+        points.push_back(AddLinked(Wpt((tag + std::to_string(i)).c_str(), (S32)(1000 * i), (S32)(77 * i))));
+    const U16 route = AddRoute(Rte((tag + "R").c_str(), points));
+    U16 home = Root();
+    if (groups) {
+        GROUP_HEADER g;
+        memset(&g, 0, sizeof g);
+        g.u8Status = WPT_STATUS_GROUP_HEADER;
+        g.u32DateTime = 1400000000;
+        snprintf(g.sName, sizeof g.sName, "%sG", tag.c_str());
+        g.u16ParentIndex = Root();
+        g.u16FirstBodyIndex = NAV_ID_NONE;
+        home = T_NAV_GROUP_DATA_nNewGroup(&g);
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), home));
+    }
+    EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(home, (U16)(NAV_ID_ROUTE_BASE + route)));
+    for (U32 t = 0; t < tracks; t++) {
+        const U16 at = T_NAV_nAddTrack(MakeTrack((S32)(t * 7000), 3 + t), 1300000000 + t, (tag + "T").c_str(), FALSE);
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(at)));
+    }
+    EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    if (!groups) {
+        std::vector<U8> flat;
+        for (U16 p : points)
+            flat = Cat({flat, SlotRecord(p, *T_NAV_pGetWaypoint(p))});
+        Write(Folder() + "/DATA.CWR", Cat({flat, RouteRecord(route, *T_NAV_pGetRoute(route))}));
+    }
+    const std::string name = tag + (groups ? "-groups" : "-flat");
+    set.files = devroot + "/set" + name;
+    std::filesystem::copy(Folder(), set.files, std::filesystem::copy_options::recursive);
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    s_notes.clear();
+    T_NAV_DATA_vDoImportFromMMC();
+    EXPECT_EQ(1u, s_notes.size());
+    set.note = s_notes.empty() ? "" : s_notes.front();
+    set.brings = Content();
+    set.store = devroot + "/store" + name;
+    std::filesystem::copy(root, set.store, std::filesystem::copy_options::recursive);
+    tsupport::RemoveTree(Folder());
+    return set;
+}
+
+// The files of a set that pick chooses, put in the card folder below under
+// ("" for the view), each under its own name or (renamed) one no set of
+// the unit uses.
+void ExchangeTest::PlaceSet(const CardSet& set, const std::string& under, bool (*pick)(const std::string&),
+                            bool renamed)
+{
+    const std::string to = Folder() + under;
+    std::filesystem::create_directories(to);
+    for (const auto& e : std::filesystem::directory_iterator(set.files)) {
+        const std::string name = e.path().filename().string();
+        if (pick(name))
+            std::filesystem::copy_file(e.path(), to + "/" + (!renamed ? name : DataFile(name) ? "X.CWR" : "1" + name));
+    }
+}
+
+// A card holding, besides the set in view, another set in the folders the
+// export keeps for itself (as when a set is copied into the card folder on
+// a PC, where those are hidden, onto a card an export was cut on), or two
+// data files in view. Put in, then the import and an export: where the
+// export's folders complete the set in view they are settled or read with
+// it; anything else is never read, moved or removed by putting the card in
+// or by the import, which reads the set in view alone (refused with two
+// data files in view); the export that follows replaces it all. The same
+// on a write-protected card, which is never written.
+TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAlone)
+{
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    const auto empty = Content();
+    for (bool groups : {true, false}) {
+        const CardSet x = MakeSet("XS", 4, 2, groups), y = MakeSet("YS", 2, 1, groups);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(x.brings, y.brings);
+        PlaceSet(y, "", AnyFile);
+        const auto yAlone = Entries(Folder());
+        ASSERT_EQ(2u, yAlone.size()) << "DATA.CWR and 000.CT";
+        enum Outcome { kUntouched, kSettled, kRefused };
+        struct Place {
+            const CardSet& set;
+            const char* under;
+            bool (*pick)(const std::string&);
+            bool renamed = false;
+        };
+        const struct Case {
+            const char* what;
+            std::vector<Place> card;
+            Outcome outcome; // on a card that can be written
+        } cases[] = {
+            {"x in .old", {{y, "", AnyFile}, {x, "/.old", AnyFile}}, kUntouched},
+            {"x in .ready", {{y, "", AnyFile}, {x, "/.ready", AnyFile}}, kUntouched},
+            {"x in .old, an empty .ready",
+             {{y, "", AnyFile}, {x, "/.old", AnyFile}, {x, "/.ready", NoFile}},
+             kUntouched},
+            {"x in .old, no name in common", {{y, "", AnyFile}, {x, "/.old", AnyFile, true}}, kUntouched},
+            {"x in .ready, no name in common", {{y, "", AnyFile}, {x, "/.ready", AnyFile, true}}, kUntouched},
+            {"x in .old, no name in common, an empty .ready",
+             {{y, "", AnyFile}, {x, "/.old", AnyFile, true}, {x, "/.ready", NoFile}},
+             kUntouched},
+            {"x in view, no name in common", {{y, "", AnyFile}, {x, "", AnyFile, true}}, kRefused},
+            // An export's own cut states: y's files in view and in its folders.
+            {"y's tracks in .old", {{y, "", DataFile}, {y, "/.old", TrackFile}}, kSettled},
+            {"y's data file in .ready, x in .old",
+             {{y, "", TrackFile}, {y, "/.ready", DataFile}, {x, "/.old", AnyFile}},
+             kSettled},
+            {"y in .ready, x in .old", {{y, "/.ready", AnyFile}, {x, "/.old", AnyFile}}, kSettled},
+        };
+        for (const Case& c : cases) {
+            for (bool writable : {true, false}) {
+                SCOPED_TRACE(std::string(groups ? "sets with groups, " : "flat sets, ") + c.what +
+                             (writable ? ", a card that can be written" : ", a write-protected card"));
+                tsupport::RemoveTree(Folder());
+                for (const Place& p : c.card)
+                    PlaceSet(p.set, p.under, p.pick, p.renamed);
+                const auto laid = Entries(Folder());
+                const auto expected = writable && c.outcome == kSettled ? yAlone : laid;
+                std::optional<WriteProtectedCard> protect;
+                if (!writable) {
+                    protect.emplace(card, devroot + "/protected");
+                    ASSERT_TRUE(protect->Mounted());
+                }
+                EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
+                EXPECT_EQ(expected, Entries(Folder())) << "put in";
+                T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+                s_notes.clear();
+                T_NAV_DATA_vDoImportFromMMC();
+                ASSERT_EQ(1u, s_notes.size());
+                if (c.outcome == kRefused) {
+                    EXPECT_EQ("Nav data on MMC/SD card could not be read.", s_notes.front());
+                    EXPECT_TRUE(empty == Content());
+                } else {
+                    EXPECT_EQ(y.note, s_notes.front());
+                    EXPECT_TRUE(y.brings == Content()) << "not y alone";
+                }
+                EXPECT_EQ(expected, Entries(Folder())) << "imported";
+                protect.reset();
+                if (!writable)
+                    continue;
+                PutStore(y.store);
+                s_note.clear();
+                EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+                EXPECT_EQ("Nav data successfully exported to MMC/SD card.", s_note);
+                const auto exported = Entries(Folder());
+                EXPECT_EQ(yAlone.size(), exported.size());
+                for (const auto& e : yAlone)
+                    EXPECT_EQ(1u, exported.count(e.first)) << e.first;
+                T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+                T_NAV_DATA_vDoImportFromMMC();
+                EXPECT_TRUE(y.brings == Content()) << "the export did not put y in";
+            }
+        }
+    }
+}
+
+// An export onto a card whose export folders hold another set, stopped at
+// any of its steps, leaves the set in view whole or the new one whole; one
+// whose step before the commit fails says so and leaves the set in view
+// whole. The next export puts the new set in.
+TEST_F(ExchangeTest, ExportCutOrFailingOnACardWithAnotherSetInItsFoldersLeavesOneWholeSet)
+{
+    const CardSet x = MakeSet("XS", 4, 2, true), y = MakeSet("YS", 2, 1, true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlaceSet(y, "", AnyFile);
+    PlaceSet(x, "/.old", AnyFile);
+    PlaceSet(x, "/.ready", AnyFile, true);
+    const std::string saved = devroot + "/saved";
+    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+    PutStore(y.store);
+    AddLinked(Wpt("LATER", 5, 5));
+    const auto next = Content();
+    const std::string store = devroot + "/store";
+    std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
+    const U32 steps = CountExportSteps();
+    const auto after = Entries(Folder());
+    std::vector<std::string> states;
+    CutExportAtEachStep(saved, steps, &states);
+    ASSERT_FALSE(HasFatalFailure());
+    bool sawNew = false;
+    for (size_t k = 0; k < states.size(); k++) {
+        SCOPED_TRACE("cut at step " + std::to_string(k + 1));
+        PutCard(states[k]);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+        const auto got = Content();
+        const bool isNew = got == next;
+        EXPECT_TRUE(isNew || got == y.brings);
+        EXPECT_FALSE(sawNew && !isNew) << "once the new set counts as in, it stays in";
+        sawNew = sawNew || isNew;
+        PutStore(store);
+        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        EXPECT_EQ(after, Entries(Folder()));
+    }
+    EXPECT_TRUE(sawNew);
+
+    PutCard(saved);
+    ASSERT_TRUE(ExportFailingAt(0));
+    const std::vector<std::string> recorded = g_steps;
+    const size_t commit = std::find(recorded.begin(), recorded.end(), "commit .new") - recorded.begin();
+    ASSERT_LT(commit, recorded.size());
+    ASSERT_NE(recorded.end(), std::find(recorded.begin(), recorded.end(), "discard .ready"));
+    for (size_t failing = 1; failing <= commit + 1; failing++) {
+        SCOPED_TRACE(recorded[failing - 1] + " fails");
+        PutCard(saved);
+        EXPECT_FALSE(ExportFailingAt(failing));
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
+        PutStore(store);
+        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        EXPECT_EQ(after, Entries(Folder()));
     }
 }
 

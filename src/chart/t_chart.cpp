@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "chart/t_chart_image.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_render.h"
@@ -748,6 +750,9 @@ void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress)
         case CMD_ID_RUN_SYSTEM:
             RunSystem();
             break;
+        case CMD_ID_CHART_RELOAD:
+            Reload();
+            break;
         default:
             break;
         }
@@ -759,7 +764,11 @@ void T_CHART_vReloadCharts(U32 nLanguage)
 {
     T_CHART_STATE* s = St();
     H_DATABASE_bUpdateValueBoolean(FCID_IPEN, FALSE, P_NORMAL);
+    T_CHART_vBeginTablesReload();
     s->bChartsAvailable = FALSE;
+    // A render under way reads the files about to close at their old places.
+    if (s->bDetailedRenderingInProgress)
+        s->bAbortDetailedRender = TRUE;
     U_CHART_CACHE_vCloseAllChartFiles();
     memset(s->MapDirectory, 0, sizeof s->MapDirectory);
     memset(s->nBestChartScale, 0, sizeof s->nBestChartScale);
@@ -770,6 +779,15 @@ void T_CHART_vReloadCharts(U32 nLanguage)
     T_CHART_vResetMalloc();
     T_CHART_vSetupCharts(nLanguage);
     s->bChartsAvailable = TRUE;
+    T_CHART_vEndTablesReload();
+}
+
+void T_CHART_vAskReload(void)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+    msg->Cmd = CMD_ID_CHART_RELOAD;
+    if (L_MBOX_Send(M_CHART, &msg->msghdr, 3, 0) != lsOK)
+        H_MEMORY_vFree(msg);
 }
 
 void T_CHART_vReRenderAll(void)
@@ -850,7 +868,14 @@ void T_CHART_vHandleChartCardRemoved(U32 /*u32Slot*/)
     }
 }
 
-BOOLEAN T_CHART_bChartsAreLoaded(void) { return St()->bChartsAvailable; }
+BOOLEAN T_CHART_bChartsAreLoaded(void)
+{
+    if (!T_CHART_bBeginChartReads())
+        return FALSE;
+    const BOOLEAN b = St()->bChartsAvailable;
+    T_CHART_vEndChartReads();
+    return b;
+}
 
 // Tests only: the task's own statics as at start-up.
 void T_CHART_vResetTaskForTest(void)

@@ -17,8 +17,14 @@ void T_CHART_vStartUp(void);
 void T_CHART_vHandleWakeUp(SEMA sema);
 // Empties the chart mailbox; TRUE when called from inside a detailed render.
 void T_CHART_vHandleMail(BOOLEAN bDetailedRenderInProgress);
-// Closes and reopens every chart in the given user-interface language.
+// Closes and reopens every chart in the given user-interface language: on
+// the chart task alone, which owns the chart tables and files. It waits for
+// the chart reads other tasks have under way (T_CHART_bBeginChartReads) and
+// stops a detailed render of its own at the next checkpoint.
 void T_CHART_vReloadCharts(U32 nLanguage);
+// Asks the chart task to reload the charts in the current language; returns
+// at once (another task's way to a reload).
+void T_CHART_vAskReload(void);
 // Marks both panes' saved bitmaps invalid and drops every cached image.
 void T_CHART_vReRenderAll(void);
 // Chart-declutter action: a 10-second declutter, and the key click.
@@ -35,5 +41,5 @@ void T_CHART_vHandlePaletteChange(U32 u32Palette);
 void T_CHART_vCheckBasemapUpdate(const char* pcFolder);
 // A card left slot u32Slot: drops what was read from it.
 void T_CHART_vHandleChartCardRemoved(U32 u32Slot);
-// Chart files are open.
+// Chart files are open (FALSE while they reload).
 BOOLEAN T_CHART_bChartsAreLoaded(void);

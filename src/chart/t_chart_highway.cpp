@@ -163,7 +163,8 @@ bool sameView(const NAV_VIEW_INFO& a, const NAV_VIEW_INFO& b)
 // and not in an expedited redraw. FALSE when a render stopped short.
 bool drawChartContent(NAV_VIEW_INFO* nvi, WINDOW_SPECIFICATION_POINTER ws)
 {
-    if (T_CHART_pState()->bChartsAvailable && nvi->nChartScale >= kMinChartScale && !ws->bExpedited) {
+    const T_CHART_READS_SCOPE reads; // none while the charts reload
+    if (reads.In() && T_CHART_pState()->bChartsAvailable && nvi->nChartScale >= kMinChartScale && !ws->bExpedited) {
         static MAPCONTEXT2 s_Map; // view task only
         T_CHART_vInitializeMapContext(&s_Map, kMapVideoWidth, kMapVideoHeight);
         POINT rel{};
@@ -506,11 +507,14 @@ void T_CHART_vDrawDerizavoHighwayViewOverlay(NAV_VIEW_INFO* pNVI, LAYER_ID eView
     if (s_hooks.pfnDrawHighwayOverlay != nullptr)
         s_hooks.pfnDrawHighwayOverlay(pNVI);
     if (fetchBool(FCID_SCSN)) {
+        const T_CHART_READS_SCOPE reads; // none while the charts reload
         static MAPCONTEXT2 s_Map3D; // 3D chart task only
         T_CHART_vInitializeMapContext(&s_Map3D, kMapVideoWidth, kMapVideoHeight);
         POINT rel{};
-        const ERRORCODE ec = T_CHART_eChooseView(CHART_FILETYPE_NV2, pNVI->nChartScale - 2, &pNVI->ptOffsetCenterMM,
-                                                 &s_Map3D, &rel, kOverzoomLevels, nullptr, nullptr, FALSE);
+        const ERRORCODE ec = reads.In() ? T_CHART_eChooseView(CHART_FILETYPE_NV2, pNVI->nChartScale - 2,
+                                                              &pNVI->ptOffsetCenterMM, &s_Map3D, &rel,
+                                                              kOverzoomLevels, nullptr, nullptr, FALSE)
+                                        : T_CHART_STATUS_NO_MAP;
         if (ec == CH2_STATUS_SUCCESS && s_Map3D.sMapHeader.slResolutionX != 0 &&
             s_Map3D.sMapHeader.slResolutionY != 0)
             T_CHART_eRenderPerspectiveLandLineAndNavaids(&s_Map3D, pNVI, FALSE, TRUE);

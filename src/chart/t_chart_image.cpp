@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_scale.h"
 #include "chart/t_chart_state.h"
@@ -419,8 +420,7 @@ U8 T_CHART_u8ImagePath(U32 nLeftPane, char pcPath[T_CHART_PATH_ID_SIZE], BOOLEAN
 BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nClipBottom, BOOLEAN* pbOverzoom,
                                     BOOLEAN* pbCovered, BOOLEAN* pbComplete, BOOLEAN bHasOffset, U32 nLeftPane)
 {
-    const T_CHART_STATE* s = T_CHART_pState();
-    if (pNVI == nullptr || !s->bChartsAvailable)
+    if (pNVI == nullptr || !T_CHART_bChartsAreLoaded())
         return FALSE;
     char path[T_CHART_PATH_ID_SIZE] = {};
     const U8 u8Transparency = T_CHART_u8ImagePath(nLeftPane, path);

@@ -178,12 +178,14 @@ void SelectLayers(MAPCONTEXT2* pMap)
 
 // Damage met while drawing a map (a damaged status, or feature records that
 // do not hold together passed over) refuses the file the map was read from,
-// once, whichever file that is; the status says so to the caller.
+// once, whichever file that is: the opening this task's reads met, so a file
+// opened in the slot since is left alone. The status says so to the caller.
 ERRORCODE RefuseIfDamaged(const MAPCONTEXT2& map, ERRORCODE e)
 {
     if (!U_CHART_CACHE_bIsDamage(e) && map.sSkipped.ulFeatureRecords == 0)
         return e;
-    U_CHART_CACHE_vRefuseChart(map.sRecordContext.sChartContext.ChartId);
+    const SINT slot = map.sRecordContext.sChartContext.ChartId;
+    U_CHART_CACHE_vRefuseChart(slot, U_CHART_CACHE_u32OpeningRead(slot));
     return U_CHART_CACHE_bIsDamage(e) ? e : CH2_STATUS_BAD_RECORD;
 }
 

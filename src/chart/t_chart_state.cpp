@@ -1,11 +1,24 @@
 // The chart task's shared state and the services of the libraries above chart.
 #include "chart/t_chart_state.h"
+
+#include <condition_variable>
+#include <mutex>
+
 #include "kernel/l_seam.h"
 
 namespace {
 
 T_CHART_STATE s_state;
 T_CHART_SERVICES s_services{};
+
+// Drawings of other tasks reading the chart tables, and the reload that
+// waits for them: the lock is held for these steps alone.
+struct CHART_READS {
+    std::mutex m;
+    std::condition_variable cv;
+    U32 u32Drawings = 0;
+    BOOLEAN bReloading = FALSE;
+} s_reads;
 
 void SetInitial(T_CHART_STATE* p)
 {
@@ -29,6 +42,35 @@ struct Init {
 T_CHART_STATE* T_CHART_pState(void)
 {
     return &s_state;
+}
+
+BOOLEAN T_CHART_bBeginChartReads(void)
+{
+    std::lock_guard<std::mutex> lock(s_reads.m);
+    if (s_reads.bReloading)
+        return FALSE;
+    s_reads.u32Drawings++;
+    return TRUE;
+}
+
+void T_CHART_vEndChartReads(void)
+{
+    std::lock_guard<std::mutex> lock(s_reads.m);
+    if (s_reads.u32Drawings > 0 && --s_reads.u32Drawings == 0)
+        s_reads.cv.notify_all();
+}
+
+void T_CHART_vBeginTablesReload(void)
+{
+    std::unique_lock<std::mutex> lock(s_reads.m);
+    s_reads.bReloading = TRUE;
+    s_reads.cv.wait(lock, [] { return s_reads.u32Drawings == 0; });
+}
+
+void T_CHART_vEndTablesReload(void)
+{
+    std::lock_guard<std::mutex> lock(s_reads.m);
+    s_reads.bReloading = FALSE;
 }
 
 const T_CHART_SERVICES* T_CHART_pServices(void)

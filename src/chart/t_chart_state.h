@@ -90,6 +90,35 @@ typedef struct tag_T_CHART_STATE {
 // The one instance.
 T_CHART_STATE* T_CHART_pState(void);
 
+// The chart tables above and the chart files behind them are set up anew by
+// the chart task's reload alone. A drawing of another task reads them between
+// these two, which never wait: FALSE while a reload runs (the drawing goes
+// without charts, and ends nothing). A reload waits for the drawings under
+// way to end, so that none meets a table or a file half set up; a drawing
+// kept across calls asks again whether its file is the one it began on.
+BOOLEAN T_CHART_bBeginChartReads(void);
+void T_CHART_vEndChartReads(void);
+// The reload's side: no drawing begins from the first until the second, and
+// the first returns once every drawing begun has ended.
+void T_CHART_vBeginTablesReload(void);
+void T_CHART_vEndTablesReload(void);
+// T_CHART_bBeginChartReads for one scope.
+class T_CHART_READS_SCOPE {
+public:
+    T_CHART_READS_SCOPE() : m_bIn(T_CHART_bBeginChartReads()) {}
+    ~T_CHART_READS_SCOPE()
+    {
+        if (m_bIn)
+            T_CHART_vEndChartReads();
+    }
+    T_CHART_READS_SCOPE(const T_CHART_READS_SCOPE&) = delete;
+    T_CHART_READS_SCOPE& operator=(const T_CHART_READS_SCOPE&) = delete;
+    BOOLEAN In() const { return m_bIn; }
+
+private:
+    BOOLEAN m_bIn;
+};
+
 // ---------------------------------------------------------------------------
 // Services of the libraries above chart. One group per provider.
 

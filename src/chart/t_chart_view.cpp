@@ -9,6 +9,7 @@
 
 #include <new>
 
+#include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_deco.h"
 #include "chart/t_chart_image.h"
@@ -61,6 +62,9 @@ S32 s_ePopupView = -2;
 BOOLEAN s_bChartTaskAsleep = FALSE;
 MAPCONTEXT2 s_FastMapContext;
 MAPCONTEXT2 s_PopupFastMapContext;
+// The opening of the file each quick outline began on (the chart cache's number).
+U32 s_u32FastOpening = 0;
+U32 s_u32PopupFastOpening = 0;
 
 S32 NominalPixelsPerMMM(S32 nScale)
 {
@@ -214,6 +218,7 @@ struct PANE_DRAW {
     CHART_BITMAP_STATE* pState;
     SAVED_PANE* pSaved;
     MAPCONTEXT2* pFastContext;
+    U32* pFastOpening;
     LAYER_ID view;
     BOOLEAN bLeft;
     BOOLEAN bOffsetInUse;   // vessel offset
@@ -296,15 +301,13 @@ void FinishFastRender(PANE_DRAW& d, ERRORCODE e)
     d.pSaved->bNoChart = FALSE;
 }
 
-// The quick outline render of a pane that has no covering image (vendor source).
-void StartFastRender(PANE_DRAW& d)
+// The chart part of a quick outline's start, inside the chart reads: the
+// outline's first slice, or what the pane shows without one.
+PANE_SHOWN BeginFastRender(PANE_DRAW& d, BOOLEAN bAvailable, S32 nominal)
 {
     T_CHART_STATE* st = T_CHART_pState();
     const S32 scale = d.nvi.nChartScale;
-    S32 nominal = NominalPixelsPerMMM(scale);
-    if (d.bLargeSymbolsFast && nominal <= 0x3FFFFFFF)
-        nominal *= 2;
-    if (st->bChartsAvailable && scale > T_CHART_SCALE_PREPARING) {
+    if (bAvailable && scale > T_CHART_SCALE_PREPARING) {
         SleepChartTask();
         T_CHART_vInitializeMapContext(d.pFastContext, T_CHART_IMAGE_WIDTH, T_CHART_IMAGE_HEIGHT);
         const ERRORCODE e = s_calls.pfnChooseView(CHART_FILETYPE_NV2, scale, &d.nvi.ptOffsetCenterMM, d.pFastContext,
@@ -317,9 +320,9 @@ void StartFastRender(PANE_DRAW& d)
             d.pSaved->bOverzoom = FALSE;
             WakeChartTask();
             d.pState->eSavedBitmapState = SBS_COMPLETE;
-            ReportShown(d, PANE_NO_CHART);
-            return;
+            return PANE_NO_CHART;
         }
+        *d.pFastOpening = U_CHART_CACHE_u32Opening(d.pFastContext->sRecordContext.sChartContext.ChartId);
         S32 ppm = PixelsPerMMMOfMap(*d.pFastContext, scale);
         if (d.bLargeSymbolsFast && ppm <= 0x3FFFFFFF)
             ppm *= 2;
@@ -327,14 +330,47 @@ void StartFastRender(PANE_DRAW& d)
         if (FetchBool(FCID_SCLG))
             T_CHART_vRenderLatLonLines(&d.nvi, TRUE);
         FinishFastRender(d, s_calls.pfnRenderFastMap(d.pFastContext, &d.nvi, FALSE));
-        return;
+        return PANE_UNKNOWN; // as the picture's composing reported it
     }
     d.nvi.nPixelsPerMMM = nominal;
     T_CHART_vRenderLatLonLines(&d.nvi, FALSE);
     d.pSaved->bNoChart = TRUE;
     d.pSaved->bOverzoom = FALSE;
     d.pState->eSavedBitmapState = SBS_COMPLETE;
-    ReportShown(d, st->bChartsAvailable ? PANE_NO_CHART : PANE_PARTIAL);
+    return bAvailable ? PANE_NO_CHART : PANE_PARTIAL;
+}
+
+// The quick outline render of a pane that has no covering image (vendor
+// source). While the charts reload the pane shows none.
+void StartFastRender(PANE_DRAW& d)
+{
+    S32 nominal = NominalPixelsPerMMM(d.nvi.nChartScale);
+    if (d.bLargeSymbolsFast && nominal <= 0x3FFFFFFF)
+        nominal *= 2;
+    PANE_SHOWN shown;
+    {
+        const T_CHART_READS_SCOPE reads;
+        shown = BeginFastRender(d, reads.In() && T_CHART_pState()->bChartsAvailable, nominal);
+    }
+    if (shown != PANE_UNKNOWN)
+        ReportShown(d, shown);
+}
+
+// The next slice of a quick outline, on the file it began on: the context
+// holds places in that file, which a reload since closed. Then the outline
+// starts again at the next draw; while the charts reload the copy stays.
+void ResumeFastRender(PANE_DRAW& d)
+{
+    const T_CHART_READS_SCOPE reads;
+    if (!reads.In())
+        return;
+    const SINT chart = d.pFastContext->sRecordContext.sChartContext.ChartId;
+    if (*d.pFastOpening != 0 && U_CHART_CACHE_u32Opening(chart) == *d.pFastOpening) {
+        FinishFastRender(d, s_calls.pfnRenderFastMap(d.pFastContext, &d.nvi, TRUE));
+        return;
+    }
+    d.pState->eSavedBitmapState = SBS_NONE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void ShowSavedCopy(PANE_DRAW& d)
@@ -344,7 +380,7 @@ void ShowSavedCopy(PANE_DRAW& d)
     d.nvi.ptCenterRel = d.pSaved->nvi.ptCenterRel;
     const RENDERING_STATE s = d.pState->eSavedBitmapState;
     if (s == SBS_FAST_IN_PROGRESS || s == SBS_PARTIAL_PLUS_FAST_IN_PROGRESS)
-        FinishFastRender(d, s_calls.pfnRenderFastMap(d.pFastContext, &d.nvi, TRUE));
+        ResumeFastRender(d);
 }
 
 void DrawScaleBar(PANE_DRAW& d)
@@ -444,10 +480,9 @@ BOOLEAN ComposePicture(PANE_DRAW& d, BOOLEAN bHasOffsetForLookup)
 // Step 21: the status lines of a pane.
 void DrawStatusStrings(PANE_DRAW& d, BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
 {
-    const T_CHART_STATE* st = T_CHART_pState();
     const ARRAY_OF_STRING_PTRS* s1 = d.bMapOffset ? &Map_Offset_Active : nullptr;
     const ARRAY_OF_STRING_PTRS* s2 = nullptr;
-    if (!st->bChartsAvailable || d.bLoading)
+    if (!T_CHART_bChartsAreLoaded() || d.bLoading)
         s2 = &Loading_Charts;
     else if (d.pSaved->bNoChart)
         s2 = &No_Chart;
@@ -548,6 +583,7 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ws)
     d.pState = d.bLeft ? &st->stateLeft : &st->stateMain;
     d.pSaved = &s_Saved[d.bLeft ? 1 : 0];
     d.pFastContext = &s_FastMapContext;
+    d.pFastOpening = &s_u32FastOpening;
     MakePane(pBitmap, ws->drawWindow, &d.pane);
 
     // 2. Auto zoom by speed.
@@ -755,6 +791,7 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
     d.pState = &st->stateMain;
     d.pSaved = &s_SavedPopup;
     d.pFastContext = &s_PopupFastMapContext;
+    d.pFastOpening = &s_u32PopupFastOpening;
     MakePane(pBitmap, ws->drawWindow, &d.pane);
     st->ChartInPopupWindowCenterMM = *pChartCenterPosition;
 

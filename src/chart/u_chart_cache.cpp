@@ -54,11 +54,6 @@ struct FILE_CONTROL {
     CACHE_BLOCK* pHashEntry[U_CHART_CACHE_CHAINS];
     char cFileName[U_CHART_CACHE_NAME_SIZE];
     CHART_FILETYPE eChartFileType;
-    S32 s32EchartIndex;
-    S32 s32BluePages2Index;
-    S32 s32PanphoIndex;
-    S32 s32PsgIndex;
-    S32 s32ApIndex;
 };
 
 // A slot's state apart from its record, written under the lock and read
@@ -73,30 +68,36 @@ enum : U32 {
     SLOT_FLAGS = 0xFF,
 };
 constexpr U32 SLOT_OPENING_SHIFT = 8;
+constexpr U32 SLOT_OPENINGS = 0xFFFFFFu; // numbers 1 to this, then 1 again
 std::atomic<U32> s_au32SlotState[U_CHART_CACHE_SLOTS];
 U32 s_u32Openings = 0; // under the lock
 
 U8 SlotState(U32 slot) { return (U8)(s_au32SlotState[slot].load(std::memory_order_acquire) & SLOT_FLAGS); }
+U32 OpeningOf(U32 state) { return state >> SLOT_OPENING_SHIFT; }
 
 // Files refused while their card stayed in (or, for internal files, since the
 // start): a reload opens them refused, so they are neither tried nor named
-// again. A lock of its own, held for short steps alone (never across a read).
+// again.
 struct REFUSED_FILE {
     CHART_DEVICE device;
     S32 unit;
     FILE_ID id;
 };
-std::mutex s_refusedMutex;
+// The small lock: held for short steps alone, never across a read, so that a
+// drawing may take it while another task holds the cache's lock across a
+// card read. It guards the refused files and each slot's record below, and
+// every change of a slot's opening.
+std::mutex s_slotMutex;
 std::vector<REFUSED_FILE> s_refusedFiles;
 
-// What a refusal records of each slot's file, and its name: written with the
-// slot's state as the file is opened, under the refusal lock, where a
-// refusal made without the cache's lock reads them.
+// Each slot's file as a refusal records it, and what the getters tell of it:
+// written with the slot's state as the file is opened and linked.
 struct SLOT_FILE {
     REFUSED_FILE file;
-    char cName[U_CHART_CACHE_NAME_SIZE];
+    U_CHART_CACHE_SLOT slot; // its opening is the state's
 };
 SLOT_FILE s_aSlotFiles[U_CHART_CACHE_SLOTS];
+constexpr U_CHART_CACHE_SLOT kNoSlot = {0, CHART_FILETYPE_UNKNOWN, -1, 0, -1, -1, -1, -1, -1, {}};
 
 bool SameFile(const REFUSED_FILE& a, const REFUSED_FILE& b)
 {
@@ -146,6 +147,9 @@ struct MEMO_RELEASE {
 };
 thread_local MEMO_RELEASE t_sMemoRelease;
 
+// The opening of each slot this thread's reads met last (what its drawing read).
+constinit thread_local U32 t_au32OpeningRead[U_CHART_CACHE_SLOTS] = {};
+
 // The seven tasks that may read charts, with their recovery points.
 constexpr TASK s_aRecoveryTasks[] = {CHARTTASK, CHARTINFOTASK, NAVTASK, VIEWTASK, HTMLTASK, CHART3DTASK, MENUTASK};
 constexpr size_t RECOVERY_POINTS = sizeof(s_aRecoveryTasks) / sizeof(s_aRecoveryTasks[0]);
@@ -169,11 +173,15 @@ ERRORCODE CardRemoved()
 
 bool SlotInRange(S32 s) { return s >= 0 && (U32)s < U_CHART_CACHE_SLOTS; }
 
-const FILE_CONTROL* OpenSlot(S32 s)
+// One field of an open slot's record, with the state under the small lock;
+// none for a bad or free slot.
+template <class T>
+T SlotValue(S32 s, T U_CHART_CACHE_SLOT::*pField, T none)
 {
-    if (!SlotInRange(s) || (SlotState((U32)s) & SLOT_OPEN) == 0)
-        return nullptr;
-    return &s_sFileControl[s];
+    if (!SlotInRange(s))
+        return none;
+    std::lock_guard<std::mutex> lock(s_slotMutex);
+    return (SlotState((U32)s) & SLOT_OPEN) != 0 ? s_aSlotFiles[s].slot.*pField : none;
 }
 
 // Rare (opens, closes, removals, end-of-file marks): every memo misses once after it.
@@ -235,40 +243,41 @@ void UnlinkChain(CACHE_BLOCK* b)
 thread_local bool t_bQuietBeyond = false;
 std::atomic<U32> s_u32Refusals{0};
 
-// Marks an open slot refused: true for the one call that did, with the
-// file's name in pcName when asked. A refusal the cache names is
+// Marks the slot's given opening refused: true for the one call that did,
+// with the file's name in pcName when asked. A refusal the cache names is
 // remembered, so that the file is not named again when it is opened anew;
 // the set-up names (and remembers) its own. Made with or without the
 // cache's lock: the slot is marked, and its file recorded, only as it was
 // looked at. Closed, opened anew, gone or refused meanwhile, the file looked
 // at is not there to refuse; and a gone card's file is never remembered, as
 // the card's refusals are forgotten once it is marked gone.
-bool Refuse(U32 slot, bool bNamed, char* pcName = nullptr, size_t nName = 0)
+bool Refuse(U32 slot, U32 opening, bool bNamed, char* pcName = nullptr, size_t nName = 0)
 {
     U32 seen = s_au32SlotState[slot].load();
-    if ((seen & SLOT_OPEN) == 0 || (seen & (SLOT_GONE | SLOT_REFUSED)) != 0)
+    if ((seen & SLOT_OPEN) == 0 || (seen & (SLOT_GONE | SLOT_REFUSED)) != 0 || OpeningOf(seen) != opening)
         return false;
     if (U_CHART_CACHE_REFUSE_HOOK hook = s_pfnRefuseHook.load())
         hook(slot);
     {
-        std::lock_guard<std::mutex> lock(s_refusedMutex);
+        std::lock_guard<std::mutex> lock(s_slotMutex);
         if (!s_au32SlotState[slot].compare_exchange_strong(seen, seen | SLOT_REFUSED))
             return false;
         const SLOT_FILE& f = s_aSlotFiles[slot];
         if (bNamed && !RefusedBefore(f.file))
             s_refusedFiles.push_back(f.file);
         if (pcName != nullptr)
-            snprintf(pcName, nName, "%s", f.cName);
+            snprintf(pcName, nName, "%s", f.slot.acName);
     }
     s_u32Refusals.fetch_add(1);
     Invalidate(slot);
     return true;
 }
 
+// Lock held: the read met the slot's file as it is now.
 void MarkBeyond(U32 slot, U32 address)
 {
     const FILE_CONTROL& f = s_sFileControl[slot];
-    if (Refuse(slot, !t_bQuietBeyond) && !t_bQuietBeyond)
+    if (Refuse(slot, OpeningOf(s_au32SlotState[slot].load()), !t_bQuietBeyond) && !t_bQuietBeyond)
         log_me("Chart %u (%s): read at %u beyond its %u bytes, chart not used", slot, f.cFileName, address,
                f.u32Size);
 }
@@ -391,7 +400,9 @@ ERRORCODE Prepare(const CHARTCONTEXT2* c)
         return CH2_STATUS_BAD_RECORD;
     const U32 slot = (U32)c->ChartId;
     const FILE_CONTROL& f = s_sFileControl[slot];
-    const U8 state = SlotState(slot);
+    const U32 whole = s_au32SlotState[slot].load(std::memory_order_acquire);
+    t_au32OpeningRead[slot] = OpeningOf(whole);
+    const U8 state = (U8)(whole & SLOT_FLAGS);
     if (f.device == DEVICE_NONE || (state & SLOT_GONE) != 0)
         return CardRemoved();
     if ((state & SLOT_REFUSED) != 0)
@@ -478,7 +489,10 @@ void CloseLocked(U32 slot)
         }
         b = next;
     }
-    s_au32SlotState[slot].store(0, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> small(s_slotMutex);
+        s_au32SlotState[slot].store(0, std::memory_order_release);
+    }
     if (f.pFile != nullptr)
         fclose(f.pFile);
     f.pFile = nullptr;
@@ -533,18 +547,19 @@ void U_CHART_CACHE_vInit(void)
         std::lock_guard<std::recursive_mutex> lock(s_mutex);
         // Pins of memos from an earlier start are void: their epoch differs.
         s_u32Epoch++;
+        {
+            std::lock_guard<std::mutex> small(s_slotMutex);
+            for (auto& state : s_au32SlotState)
+                state.store(0, std::memory_order_release);
+            s_refusedFiles.clear();
+        }
         for (U32 i = 0; i < U_CHART_CACHE_SLOTS; i++) {
             FILE_CONTROL& f = s_sFileControl[i];
             if (f.pFile != nullptr)
                 fclose(f.pFile);
-            s_au32SlotState[i].store(0, std::memory_order_release);
             memset(&f, 0, sizeof(f));
             f.device = DEVICE_NONE;
             Invalidate(i);
-        }
-        {
-            std::lock_guard<std::mutex> refused(s_refusedMutex);
-            s_refusedFiles.clear();
         }
         s_psBlockPool = nullptr;
         for (U32 i = 0; i < U_CHART_CACHE_BLOCKS; i++) {
@@ -591,15 +606,19 @@ U32 U_CHART_CACHE_u32OpenChartFile(CHART_DEVICE eDevice, const char* pcPath, CHA
     f.id = FILE_ID{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
     memset(f.pHashEntry, 0, sizeof(f.pHashEntry));
     f.eChartFileType = eKind;
-    f.s32EchartIndex = f.s32BluePages2Index = f.s32PanphoIndex = f.s32PsgIndex = f.s32ApIndex = -1;
     U_FILE_vIsolateFileName(pcPath, f.cFileName, sizeof(f.cFileName));
     {
-        std::lock_guard<std::mutex> refused(s_refusedMutex);
+        std::lock_guard<std::mutex> small(s_slotMutex);
         SLOT_FILE& r = s_aSlotFiles[slot];
         r.file = REFUSED_FILE{eDevice, unit, f.id};
-        snprintf(r.cName, sizeof r.cName, "%s", f.cFileName);
+        r.slot = kNoSlot;
+        r.slot.eType = eKind;
+        r.slot.s32Unit = unit;
+        r.slot.u32Size = size;
+        snprintf(r.slot.acName, sizeof r.slot.acName, "%s", f.cFileName);
         // A file refused while its card stayed in comes back refused, unnamed.
-        const U32 state = (++s_u32Openings << SLOT_OPENING_SHIFT) | SLOT_OPEN;
+        s_u32Openings = s_u32Openings % SLOT_OPENINGS + 1;
+        const U32 state = (s_u32Openings << SLOT_OPENING_SHIFT) | SLOT_OPEN;
         s_au32SlotState[slot].store(RefusedBefore(r.file) ? state | SLOT_REFUSED : state, std::memory_order_release);
     }
     Invalidate(slot);
@@ -644,7 +663,7 @@ void U_CHART_CACHE_vCardRemoved(U32 u32Unit)
 
 void U_CHART_CACHE_vForgetRefusals(U32 u32Unit)
 {
-    std::lock_guard<std::mutex> lock(s_refusedMutex);
+    std::lock_guard<std::mutex> lock(s_slotMutex);
     std::erase_if(s_refusedFiles,
                   [u32Unit](const REFUSED_FILE& r) { return r.device == DEVICE_MMC && r.unit == (S32)u32Unit; });
 }
@@ -657,76 +676,96 @@ BOOLEAN U_CHART_CACHE_bSetupDerizavoCharts(void)
         n++;
     BOOLEAN bPhotos = FALSE;
     for (U32 d = 0; d < n; d++) {
-        FILE_CONTROL& fd = s_sFileControl[d];
+        const FILE_CONTROL& fd = s_sFileControl[d];
         if (fd.eChartFileType == CHART_FILETYPE_PP || fd.eChartFileType == CHART_FILETYPE_AP)
             bPhotos = TRUE;
+        U_CHART_CACHE_SLOT links = kNoSlot;
         if (fd.device != DEVICE_MMC || strchr(fd.cFileName, '.') == nullptr) {
-            fd.s32EchartIndex = (S32)d;
-            continue;
-        }
-        for (U32 e = 0; e < n; e++) {
-            const FILE_CONTROL& fe = s_sFileControl[e];
-            if (fe.device != DEVICE_MMC || !BaseNameEqual(fd.cFileName, fe.cFileName))
-                continue;
-            switch (fe.eChartFileType) {
-            case CHART_FILETYPE_NV2: fd.s32EchartIndex = (S32)e; break;
-            case CHART_FILETYPE_BP2: fd.s32BluePages2Index = (S32)e; break;
-            case CHART_FILETYPE_PSG: fd.s32PsgIndex = (S32)e; break;
-            case CHART_FILETYPE_PP: fd.s32PanphoIndex = (S32)e; break;
-            case CHART_FILETYPE_AP: fd.s32ApIndex = (S32)e; break;
-            default: break;
+            links.s32NV2 = (S32)d;
+        } else {
+            for (U32 e = 0; e < n; e++) {
+                const FILE_CONTROL& fe = s_sFileControl[e];
+                if (fe.device != DEVICE_MMC || !BaseNameEqual(fd.cFileName, fe.cFileName))
+                    continue;
+                switch (fe.eChartFileType) {
+                case CHART_FILETYPE_NV2: links.s32NV2 = (S32)e; break;
+                case CHART_FILETYPE_BP2: links.s32BP2 = (S32)e; break;
+                case CHART_FILETYPE_PSG: links.s32PSG = (S32)e; break;
+                case CHART_FILETYPE_PP: links.s32PP = (S32)e; break;
+                case CHART_FILETYPE_AP: links.s32AP = (S32)e; break;
+                default: break;
+                }
             }
         }
+        std::lock_guard<std::mutex> small(s_slotMutex);
+        U_CHART_CACHE_SLOT& r = s_aSlotFiles[d].slot;
+        r.s32NV2 = links.s32NV2;
+        r.s32BP2 = links.s32BP2;
+        r.s32PSG = links.s32PSG;
+        r.s32PP = links.s32PP;
+        r.s32AP = links.s32AP;
     }
     return bPhotos;
 }
+
+BOOLEAN U_CHART_CACHE_bGetSlot(S32 s32Slot, U_CHART_CACHE_SLOT* pOut)
+{
+    if (pOut == nullptr)
+        return FALSE;
+    *pOut = kNoSlot;
+    if (!SlotInRange(s32Slot))
+        return FALSE;
+    std::lock_guard<std::mutex> lock(s_slotMutex);
+    const U32 state = s_au32SlotState[s32Slot].load(std::memory_order_acquire);
+    if ((state & SLOT_OPEN) == 0)
+        return FALSE;
+    *pOut = s_aSlotFiles[s32Slot].slot;
+    pOut->u32Opening = OpeningOf(state);
+    return TRUE;
+}
+
+U32 U_CHART_CACHE_u32Opening(S32 s32Slot)
+{
+    if (!SlotInRange(s32Slot))
+        return 0;
+    const U32 state = s_au32SlotState[s32Slot].load(std::memory_order_acquire);
+    return (state & SLOT_OPEN) != 0 ? OpeningOf(state) : 0;
+}
+
+U32 U_CHART_CACHE_u32OpeningRead(S32 s32Slot) { return SlotInRange(s32Slot) ? t_au32OpeningRead[s32Slot] : 0; }
 
 BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 s32Slot, char* pcOut, size_t nSize)
 {
     if (pcOut == nullptr || nSize == 0)
         return FALSE;
     pcOut[0] = '\0';
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    if (f == nullptr)
+    if (!SlotInRange(s32Slot))
         return FALSE;
-    snprintf(pcOut, nSize, "%s", f->cFileName);
+    std::lock_guard<std::mutex> lock(s_slotMutex);
+    if ((SlotState((U32)s32Slot) & SLOT_OPEN) == 0)
+        return FALSE;
+    snprintf(pcOut, nSize, "%s", s_aSlotFiles[s32Slot].slot.acName);
     return TRUE;
 }
 
 CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot)
 {
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->eChartFileType : CHART_FILETYPE_UNKNOWN;
+    return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::eType, CHART_FILETYPE_UNKNOWN);
 }
 
-namespace {
+S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::s32Unit, -1); }
 
-// One field of an open slot, -1 for a bad or free slot.
-S32 SlotField(S32 s32Slot, S32 FILE_CONTROL::*pField)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->*pField : -1;
-}
+U32 U_CHART_CACHE_u32GetFileSize(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::u32Size, 0u); }
 
-} // namespace
+S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::s32NV2, -1); }
 
-S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::unit); }
+S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::s32BP2, -1); }
 
-U32 U_CHART_CACHE_u32GetFileSize(S32 s32Slot)
-{
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    return f != nullptr ? f->u32Size : 0;
-}
+S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::s32PSG, -1); }
 
-S32 U_CHART_CACHE_s32GetNV2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32EchartIndex); }
+S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::s32PP, -1); }
 
-S32 U_CHART_CACHE_s32GetBP2ChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32BluePages2Index); }
-
-S32 U_CHART_CACHE_s32GetPSGChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32PsgIndex); }
-
-S32 U_CHART_CACHE_s32GetPPChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32PanphoIndex); }
-
-S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot) { return SlotField(s32Slot, &FILE_CONTROL::s32ApIndex); }
+S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot) { return SlotValue(s32Slot, &U_CHART_CACHE_SLOT::s32AP, -1); }
 
 // Neither takes the lock: both are asked by drawings, and the lock may be held
 // across a card read that hangs.
@@ -746,10 +785,10 @@ BOOLEAN U_CHART_CACHE_bIsChartRefused(S32 s32Slot)
 void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet) { t_bQuietBeyond = bQuiet != FALSE; }
 
 // Without the cache's lock: the view task refuses what its quick outline meets.
-void U_CHART_CACHE_vRefuseChart(S32 s32Slot)
+void U_CHART_CACHE_vRefuseChart(S32 s32Slot, U32 u32Opening)
 {
     char name[U_CHART_CACHE_NAME_SIZE];
-    if (SlotInRange(s32Slot) && Refuse((U32)s32Slot, true, name, sizeof name))
+    if (SlotInRange(s32Slot) && u32Opening != 0 && Refuse((U32)s32Slot, u32Opening, true, name, sizeof name))
         log_me("charts: %s refused, not used", name);
 }
 
@@ -760,16 +799,18 @@ BOOLEAN U_CHART_CACHE_bIsDamage(ERRORCODE e)
 
 U32 U_CHART_CACHE_u32Refusals(void) { return s_u32Refusals.load(); }
 
-char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
+namespace {
+
+// The photo's path on the card of unit; NULL for a name that is not one.
+char* AerialPhotoName(S32 unit, const char* pcName)
 {
-    const FILE_CONTROL* f = OpenSlot(s32Slot);
-    if (f == nullptr || pcName == nullptr || pcName[0] == '\0' || pcName[0] == '/')
+    if (pcName == nullptr || pcName[0] == '\0' || pcName[0] == '/')
         return nullptr;
     for (const char* p = pcName; *p != '\0'; p++)
         if ((unsigned char)*p < 0x20 || *p == 0x7F)
             return nullptr;
     // Photos of internal charts are looked for on the card of slot 0.
-    char* device = U_FILE_psCreateDeviceName("mmc", f->unit);
+    char* device = U_FILE_psCreateDeviceName("mmc", unit);
     if (device == nullptr)
         return nullptr;
     const std::string rel = std::string("RUDIRARA/CHARTS/TOPDOWN/") + pcName;
@@ -778,13 +819,23 @@ char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
     return path;
 }
 
+} // namespace
+
+char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName)
+{
+    const S32 unit = U_CHART_CACHE_s32GetChartDevice(s32Slot);
+    return unit >= 0 ? AerialPhotoName(unit, pcName) : nullptr;
+}
+
 BOOL ap_CheckFile(SINT nSlot, const char* pcPath)
 {
-    char* path = U_CHART_CACHE_pComposeAerialPhotoName(nSlot, pcPath);
+    // The unit asked once: the path and the folder it must lie below are of one card.
+    const S32 unit = U_CHART_CACHE_s32GetChartDevice(nSlot);
+    char* path = unit >= 0 ? AerialPhotoName(unit, pcPath) : nullptr;
     if (path == nullptr)
         return FALSE;
     // Opened below the card's mount point through no link, as the chart files are.
-    FILE* pf = OpenOnCard(s_sFileControl[nSlot].unit, path);
+    FILE* pf = OpenOnCard(unit, path);
     H_MEMORY_vFree(path);
     if (pf == nullptr)
         return FALSE;

@@ -70,8 +70,32 @@ void U_CHART_CACHE_vForgetRefusals(U32 u32Unit);
 // or aerial-photo file is open.
 BOOLEAN U_CHART_CACHE_bSetupDerizavoCharts(void);
 
-// Getters: a slot out of range or free gives FALSE (empty name),
-// CHART_FILETYPE_UNKNOWN or -1.
+// What the cache tells of an open slot, all of one opening of it. Every open
+// numbers its opening anew (a number comes back only some sixteen million
+// openings later), so a reader that asks again and finds another number
+// knows the slot was closed or opened anew meanwhile.
+typedef struct tagU_CHART_CACHE_SLOT {
+    U32 u32Opening; // 0: the slot is free
+    CHART_FILETYPE eType;
+    S32 s32Unit; // the card unit
+    U32 u32Size; // bytes of the file
+    S32 s32NV2, s32BP2, s32PSG, s32PP, s32AP; // the linked slots of its chart, -1 none
+    char acName[U_CHART_CACHE_NAME_SIZE];
+} U_CHART_CACHE_SLOT;
+
+// The slot as it is, copied in one step with its state under a lock of
+// short steps alone (never held across a read). FALSE for a bad or free
+// slot (*pOut then all empty: opening 0, type unknown, -1s, size 0, "").
+BOOLEAN U_CHART_CACHE_bGetSlot(S32 s32Slot, U_CHART_CACHE_SLOT* pOut);
+// The number of the slot's opening, 0 for a bad or free slot. Takes no lock.
+U32 U_CHART_CACHE_u32Opening(S32 s32Slot);
+// The opening of the slot that the calling thread's reads met last, 0 when
+// none did: what a drawing read, to name in its refusal.
+U32 U_CHART_CACHE_u32OpeningRead(S32 s32Slot);
+
+// Getters, each one field of U_CHART_CACHE_bGetSlot: a slot out of range or
+// free gives FALSE (empty name), CHART_FILETYPE_UNKNOWN or -1. A caller that
+// needs two fields of one opening takes the slot whole.
 BOOLEAN U_CHART_CACHE_bGetChartFilename(S32 s32Slot, char* pcOut, size_t nSize);
 CHART_FILETYPE U_CHART_CACHE_eGetChartFileType(S32 s32Slot);
 S32 U_CHART_CACHE_s32GetChartDevice(S32 s32Slot); // the card unit
@@ -88,10 +112,11 @@ S32 U_CHART_CACHE_s32GetAPChartId(S32 s32Slot);
 BOOLEAN U_CHART_CACHE_bIsChartUsable(S32 s32Slot);
 // A chart whose drawing failed on its own data: unusable like one read past
 // its end, so the view takes the next chart; named once in the log, and
-// remembered while its card stays in. A chart whose card went is left as it
-// is, and so is one the chart task closes or opens in the slot meanwhile.
-// Takes no lock that a card read holds.
-void U_CHART_CACHE_vRefuseChart(S32 s32Slot);
+// remembered while its card stays in. The refusal names the opening the
+// drawing read (U_CHART_CACHE_u32OpeningRead): a slot closed or opened anew
+// since is left as it is, and so is a chart whose card went. Takes no lock
+// that a card read holds.
+void U_CHART_CACHE_vRefuseChart(S32 s32Slot, U32 u32Opening);
 // TRUE for an open chart refused for its own data (read past its end, or
 // refused by a drawing); a chart whose card went is not among them. Takes no
 // lock.
@@ -110,8 +135,8 @@ U32 U_CHART_CACHE_u32Refusals(void);
 void U_CHART_CACHE_vQuietBeyond(BOOLEAN bQuiet);
 
 // Full path of an aerial photo of the slot's card, from the memory pools (the
-// caller frees it with H_MEMORY_vFree); NULL for a bad slot, or a name that is
-// empty, absolute, climbs with "..", holds control bytes or does not fit.
+// caller frees it with H_MEMORY_vFree); NULL for a bad or free slot, or a name
+// that is empty, absolute, climbs with "..", holds control bytes or does not fit.
 char* U_CHART_CACHE_pComposeAerialPhotoName(S32 s32Slot, const char* pcName);
 // TRUE when that photo can be opened.
 BOOL ap_CheckFile(SINT nSlot, const char* pcPath);

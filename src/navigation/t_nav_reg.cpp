@@ -7,7 +7,6 @@
 #include "core/h_items.h"
 #include "core/h_sysstate.h"
 #include "core/u_lang_texts.h"
-#include "core/u_language.h"
 #include "core/u_layer_ids.h"
 #include "core/u_menu_ids.h"
 #include "core/u_model.h"
@@ -679,7 +678,9 @@ void T_NAV_vResetBaseOverlaySelections(void)
         H_DATABASE_bUpdateValueS32(kind, -1, OWNER);
     for (FOURCHARID id : {FCID_SCB3, FCID_SCO3, FCID_SO3R})
         H_DATABASE_bUpdateValueU32(id, 0, OWNER);
-    T_CHART_vReloadCharts(nCurrentLanguage());
+    // The chart task reloads: it owns the chart files and tables that others
+    // read meanwhile. Nothing here needs the charts reloaded first.
+    T_CHART_vAskReload();
     U_MENU_bUnregisterMainMenuItem(&Base_Overlay_Reset, &Cvl_Cartography);
 }
 

@@ -1010,11 +1010,12 @@ void T_NAV_INFO_vAddChartInfo(POINT pt)
     const FLOAT range = (FLOAT)(s_Map.sMapView.fRange * 0.0390625);
     RESOURCECONTEXT2* psg = nullptr;
     RESOURCECONTEXT2* pp = nullptr;
-    if (T_CHART_bChartsAreLoaded()) {
-        const S32 chart = s_Map.sRecordContext.sChartContext.ChartId;
-        if (!T_CHART_bGetResourceContext(&psg, U_CHART_CACHE_s32GetPSGChartId(chart)))
+    U_CHART_CACHE_SLOT chart;
+    // The guide and the photos of one opening of the chart.
+    if (T_CHART_bChartsAreLoaded() && U_CHART_CACHE_bGetSlot(s_Map.sRecordContext.sChartContext.ChartId, &chart)) {
+        if (!T_CHART_bGetResourceContext(&psg, chart.s32PSG))
             psg = nullptr;
-        if (!T_CHART_bGetResourceContext(&pp, U_CHART_CACHE_s32GetPPChartId(chart)))
+        if (!T_CHART_bGetResourceContext(&pp, chart.s32PP))
             pp = nullptr;
     }
     U32 lang = 0;

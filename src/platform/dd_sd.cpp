@@ -37,6 +37,11 @@ constexpr unsigned long CARD_MOUNT_FLAGS = MS_NOSUID | MS_NODEV | MS_NOEXEC;
 
 SD_STATUS s_sd[NUM_SLOTS];
 
+// The presence of a slot's card: every task that reads a card file asks it
+// while the card task takes the card out or puts it in, so it is read and
+// written whole, and what the card task set up before it is seen with it.
+std::atomic_ref<CARD_PRESENT> Presence(U32 slot) { return std::atomic_ref<CARD_PRESENT>(s_sd[slot].eCardPresent); }
+
 std::atomic<U32> s_u32RetryMs{1000};
 std::atomic<U32> s_u32EventMs{2000};
 std::atomic<DD_SD_WAKE> s_pfnWake{nullptr};
@@ -224,10 +229,14 @@ void DD_SD_vInit(void)
     }
     static const char* const hosts[NUM_SLOTS] = {"mmc0", "mmc2"};
     for (U32 slot = 0; slot < NUM_SLOTS; slot++) {
-        memset(&s_sd[slot], 0, sizeof s_sd[slot]);
-        snprintf(s_sd[slot].cDeviceName, sizeof s_sd[slot].cDeviceName, "%s", hosts[slot]);
-        s_sd[slot].eCardPresent = NO_CARD_PRESENT;
-        s_sd[slot].bReadOnly = TRUE;
+        Presence(slot).store(NO_CARD_PRESENT, std::memory_order_release);
+        SD_STATUS& s = s_sd[slot];
+        memset(s.cDeviceName, 0, sizeof s.cDeviceName);
+        memset(s.cFullName, 0, sizeof s.cFullName);
+        memset(s.dir_name, 0, sizeof s.dir_name);
+        s.nLogicalID = 0;
+        snprintf(s.cDeviceName, sizeof s.cDeviceName, "%s", hosts[slot]);
+        s.bReadOnly = TRUE;
     }
     // Mounts left over from an earlier run.
     UnmountPoint(0);
@@ -334,7 +343,7 @@ BOOLEAN DD_SD_bInitCard(U32 slot)
     if (!DD_SD_bMount(s_sd[slot].nLogicalID, slot))
         return FALSE;
     DD_SD_vFetchType(slot);
-    s_sd[slot].eCardPresent = SD_CARD_PRESENT;
+    Presence(slot).store(SD_CARD_PRESENT, std::memory_order_release);
     // Another card, or the same one mended: its refused files are named anew.
     U_FILE_vForgetRefusals((int)slot);
     return TRUE;
@@ -356,7 +365,7 @@ CARD_PRESENT DD_SD_eReadCardType(U32 slot)
 {
     if (slot >= NUM_SLOTS)
         return NO_CARD_PRESENT;
-    return s_sd[slot].eCardPresent;
+    return Presence(slot).load(std::memory_order_acquire);
 }
 
 void DD_SD_vUmount(U32 slot)
@@ -364,7 +373,7 @@ void DD_SD_vUmount(U32 slot)
     if (slot >= NUM_SLOTS)
         return;
     UnmountPoint(slot);
-    s_sd[slot].eCardPresent = NO_CARD_PRESENT;
+    Presence(slot).store(NO_CARD_PRESENT, std::memory_order_release);
     s_sd[slot].bReadOnly = TRUE;
     U_FILE_vForgetRefusals((int)slot);
 }
@@ -384,8 +393,15 @@ const SD_STATUS* DD_SD_psGetStatus(U32 slot)
 
 void DD_SD_vRestoreStatus(U32 slot, const SD_STATUS* psStatus)
 {
-    if (slot < NUM_SLOTS && psStatus != nullptr)
-        s_sd[slot] = *psStatus;
+    if (slot >= NUM_SLOTS || psStatus == nullptr)
+        return;
+    SD_STATUS& s = s_sd[slot];
+    memcpy(s.cDeviceName, psStatus->cDeviceName, sizeof s.cDeviceName);
+    memcpy(s.cFullName, psStatus->cFullName, sizeof s.cFullName);
+    memcpy(s.dir_name, psStatus->dir_name, sizeof s.dir_name);
+    s.nLogicalID = psStatus->nLogicalID;
+    s.bReadOnly = psStatus->bReadOnly;
+    Presence(slot).store(psStatus->eCardPresent, std::memory_order_release);
 }
 
 void DD_SD_vSetDelays(U32 u32RetryMs, U32 u32EventMs)

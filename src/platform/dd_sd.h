@@ -32,13 +32,15 @@ BOOLEAN DD_SD_bInitCard(U32 slot);
 void DD_SD_vFetchType(U32 slot);
 BOOLEAN DD_SD_bIsCardPresent(U32 slot);
 BOOLEAN DD_SD_bIsHardwareWriteEnabled(U32 slot);
+// The slot's card as the card task last found it; any task may ask.
 CARD_PRESENT DD_SD_eReadCardType(U32 slot);
 void DD_SD_vUmount(U32 slot);
 void DD_SD_vWriteProtect(U32 slot, int flags);
 void DD_SD_vSetCallback(RUDIRARAS_QUERY_CALLBACK* pfn);
 void* DD_SD_vThread(void*);
 
-// The slot's record, NULL for a bad slot.
+// The slot's record, NULL for a bad slot. Its presence is the card task's to
+// read there; other tasks ask DD_SD_eReadCardType.
 const SD_STATUS* DD_SD_psGetStatus(U32 slot);
 
 // Test hooks: the waits between mount and unmount tries and before the wake-up

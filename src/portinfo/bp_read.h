@@ -10,9 +10,9 @@
 
 class BpReader {
 public:
-    explicit BpReader(SINT nChartId)
-        : m_c{nChartId, 0, CH2_STATUS_SUCCESS}, m_u32Size(U_CHART_CACHE_u32GetFileSize(nChartId))
+    explicit BpReader(SINT nChartId) : m_c{nChartId, 0, CH2_STATUS_SUCCESS}, m_sFile{}
     {
+        U_CHART_CACHE_bGetSlot(nChartId, &m_sFile);
     }
     U32 Byte(U64 a) { return At(a, 1) ? (U32)ch_ReadByte(&m_c) : 0; }
     U32 Word(U64 a) { return At(a, 2) ? (U32)ch_ReadWord(&m_c) & 0xFFFFu : 0; }
@@ -32,12 +32,18 @@ public:
     bool Failed() const { return m_c.eStatus != CH2_STATUS_SUCCESS; }
 
 private:
-    // Within the file: a read past its end would take the chart out of use.
+    // Within the file it measured: a read past its end would take the chart
+    // out of use. A file closed or opened anew in the slot since is not that
+    // file: it answers as a closed one does.
     bool At(U64 a, U32 n)
     {
         if (m_c.eStatus != CH2_STATUS_SUCCESS)
             return false;
-        if (a + n > m_u32Size) {
+        if (U_CHART_CACHE_u32Opening(m_c.ChartId) != m_sFile.u32Opening) {
+            m_c.eStatus = CH2_STATUS_CARD_REMOVED;
+            return false;
+        }
+        if (a + n > m_sFile.u32Size) {
             m_c.eStatus = CH2_STATUS_BEYOND_FILE;
             return false;
         }
@@ -45,7 +51,7 @@ private:
         return true;
     }
     CHART_CONTEXT m_c;
-    U32 m_u32Size;
+    U_CHART_CACHE_SLOT m_sFile; // the slot as the reader began
 };
 
 inline bool BP_bHasTable(const INFOTABLE& t) { return t.BeginOfTabAddr != 0; }

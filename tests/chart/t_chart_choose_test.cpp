@@ -243,8 +243,8 @@ TEST_F(ChartChoose, ARefusedChartGivesWayToTheNextThatDraws)
     ASSERT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_DONE);
     EXPECT_EQ(m_ctx.sMapHeader.iChartDeviceId, 0);
     testing::internal::CaptureStdout();
-    U_CHART_CACHE_vRefuseChart(0);
-    U_CHART_CACHE_vRefuseChart(0);
+    U_CHART_CACHE_vRefuseChart(0, U_CHART_CACHE_u32Opening(0));
+    U_CHART_CACHE_vRefuseChart(0, U_CHART_CACHE_u32Opening(0));
     const std::string log = testing::internal::GetCapturedStdout();
     const std::string said = "charts: A.NV2 refused, not used";
     ASSERT_NE(log.find(said), std::string::npos) << said << " in: " << log;
@@ -253,7 +253,7 @@ TEST_F(ChartChoose, ARefusedChartGivesWayToTheNextThatDraws)
     EXPECT_EQ(m_ctx.sMapHeader.iChartDeviceId, 1);
     EXPECT_EQ(m_ctx.sRecordContext.sChartContext.ChartId, 1) << "the walk reads the chosen chart's file";
     testing::internal::CaptureStdout();
-    U_CHART_CACHE_vRefuseChart(1);
+    U_CHART_CACHE_vRefuseChart(1, U_CHART_CACHE_u32Opening(1));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Choose(12, kMiddle, nullptr, nullptr), T_CHART_STATUS_NO_MAP);
 }

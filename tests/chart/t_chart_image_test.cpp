@@ -332,11 +332,14 @@ protected:
         m_nvi.CenterOffset = POINT{PW / 2, PH / 2};
         m_nvi.nChartScale = 10;
         m_nvi.nPixelsPerMMM = 1 << 20;
+        m_background = gCOLOR_pcolColorTable[100];
         COLOR bg = 0x1234;
         COLOR_vSetColorTableSection(100, 1, &bg);
     }
     void TearDown() override
     {
+        // The chart background as found: other tests draw with the table.
+        COLOR_vSetColorTableSection(100, 1, &m_background);
         T_CHART_vSetServices(nullptr);
         ChartImage::TearDown();
     }
@@ -363,6 +366,7 @@ protected:
     std::vector<COLOR> m_pane;
     BITMAP m_bitmap{};
     NAV_VIEW_INFO m_nvi{};
+    COLOR m_background = 0; // the table's chart background before the test
 };
 
 TEST_F(ChartImageCopy, NothingWhileChartsReload)

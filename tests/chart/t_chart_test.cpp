@@ -470,6 +470,21 @@ TEST_F(ChartTask, WakeUpDropsTheImagesItWasAskedTo)
     EXPECT_FALSE(s->bInvalidateChartImages);
 }
 
+// Another task's way to a reload: the request waits in the chart task's
+// mailbox and the task reloads as it takes it, stopping its own detailed
+// render, which reads the files about to close at their old places.
+TEST_F(ChartTask, AReloadAskedOfTheChartTaskRunsOnIt)
+{
+    H_DATABASE_bUpdateValueBoolean(FCID_IPEN, TRUE, P_NORMAL);
+    T_CHART_vAskReload();
+    EXPECT_EQ(TRUE, (BOOLEAN)U(FCID_IPEN)) << "reloaded on the asking task";
+    T_CHART_pState()->bDetailedRenderingInProgress = TRUE;
+    T_CHART_vHandleMail(TRUE);
+    EXPECT_EQ(FALSE, (BOOLEAN)U(FCID_IPEN)) << "the reload's first step ran";
+    EXPECT_TRUE(T_CHART_bChartsAreLoaded());
+    EXPECT_TRUE(T_CHART_pState()->bAbortDetailedRender);
+}
+
 // A render that met a pulled card leaves its charts to be set up again.
 TEST_F(ChartTask, CardGoneDuringARenderReloadsTheCharts)
 {

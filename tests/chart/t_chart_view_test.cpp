@@ -2,11 +2,18 @@
 // saved-copy reuse and the status lines, with the cache and renderers stood in.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "chart/t_chart.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_view.h"
+#include "chart/u_chart_cache.h"
+#include "chart_files.h"
 #include "chart/u_chart_generic.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -20,6 +27,8 @@
 #include "platform/p_ids.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
+
+using namespace chart_test;
 
 namespace {
 
@@ -80,6 +89,34 @@ void Strings(BITMAP*, WINDOW_SPECIFICATION_POINTER, S32, const ARRAY_OF_STRING_P
 
 const T_CHART_VIEW_CALLS kFake = {CheckErrors, Orientation, NoOffsetAngle, NoOffsetDistance, NoAutoRange,
                                   Lookup,      NoView,      FastDone,      Strings};
+
+// The quick outline of slot 0's chart, drawn in slices: each slice's
+// bContinue, and how many slices stop short before it ends.
+struct Outline {
+    std::vector<BOOLEAN> slices;
+    int nShort = 0;
+    std::function<void()> duringSlice; // run inside the next slice
+} g_outline;
+
+ERRORCODE ChooseSlotZero(CHART_FILETYPE, S32, const POINT*, MAPCONTEXT2* ctx, POINT*, S32, S32*, BOOLEAN*, BOOLEAN)
+{
+    ctx->sRecordContext.sChartContext.ChartId = 0;
+    ctx->sChartView.ulViewSizeY = 1;
+    return T_CHART_STATUS_DONE;
+}
+ERRORCODE OutlineSlice(MAPCONTEXT2*, NAV_VIEW_INFO*, BOOLEAN bContinue)
+{
+    g_outline.slices.push_back(bContinue);
+    if (auto run = std::exchange(g_outline.duringSlice, nullptr))
+        run();
+    if (g_outline.nShort > 0) {
+        g_outline.nShort--;
+        return T_CHART_STATUS_ABORTED;
+    }
+    return T_CHART_STATUS_DONE;
+}
+const T_CHART_VIEW_CALLS kOutline = {CheckErrors, Orientation,    NoOffsetAngle, NoOffsetDistance, NoAutoRange,
+                                     Lookup,      ChooseSlotZero, OutlineSlice,  Strings};
 
 
 class ChartView : public ::testing::Test {
@@ -292,6 +329,75 @@ TEST_F(ChartView, NoImageOnTheBaseMapIsLoading)
     EXPECT_TRUE(PaneIs(gCOLOR_pcolColorTable[100]));
     ASSERT_EQ(1u, g.strings.size());
     EXPECT_EQ(&Loading_Charts, g.strings[0]);
+}
+
+// The quick outline's context holds places in the file it began on. Once a
+// reload opened another file in its slot, the next draw does not go on where
+// the outline stopped (at the old file's places in the new one) but starts it
+// again.
+TEST_F(ChartView, TheQuickOutlineGoesOnOnlyOnTheFileItBeganOn)
+{
+    DeviceRoot dev;
+    const std::string first = dev.Root() + "/app/FIRST.NV2", second = dev.Root() + "/app/SECOND.NV2";
+    WriteFile(first, Pattern(40000));
+    WriteFile(second, Pattern(4096));
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    g.bImage = FALSE;
+    for (const bool reopened : {false, true}) {
+        U_CHART_CACHE_vInit();
+        ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, first.c_str(), CHART_FILETYPE_NV2), 0u);
+        T_CHART_VIEW_vSetCalls(&kOutline);
+        T_CHART_pState()->stateMain.bInvalidateSavedBitmap = TRUE;
+        g_outline = Outline{};
+        g_outline.nShort = 1;
+        Draw();
+        ASSERT_EQ(SBS_FAST_IN_PROGRESS, T_CHART_pState()->stateMain.eSavedBitmapState) << reopened;
+        if (reopened) {
+            U_CHART_CACHE_vCloseChartFile(0);
+            ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, second.c_str(), CHART_FILETYPE_NV2), 0u);
+        }
+        L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+        Draw();
+        if (reopened) {
+            EXPECT_TRUE(L_SEMA_bSignalled(SEMA_VIEW_UPDATE)) << "a draw again at once";
+            Draw();
+        }
+        const std::vector<BOOLEAN> started = {FALSE, FALSE}, resumed = {FALSE, TRUE};
+        EXPECT_EQ(g_outline.slices, reopened ? started : resumed) << reopened;
+    }
+    U_CHART_CACHE_vInit();
+}
+
+// A reload of the charts waits for the chart reads of a quick outline's
+// slice under way: the tables and files stay as they were until the slice
+// ends, and a draw meanwhile does not wait but goes without charts.
+TEST_F(ChartView, AReloadWaitsForTheSliceOfAQuickOutlineUnderWay)
+{
+    DeviceRoot dev;
+    U_CHART_GENERIC_vSetChartSourceRudiraras();
+    g.bImage = FALSE;
+    T_CHART_VIEW_vSetCalls(&kOutline);
+    std::atomic<bool> reloaded{false};
+    std::thread reload;
+    bool heldOff = false, turnedAway = false;
+    g_outline.duringSlice = [&] {
+        reload = std::thread([&reloaded] {
+            T_CHART_vReloadCharts(0);
+            reloaded = true;
+        });
+        // Until the reload waits, or ran (a guard, not a timing).
+        tsupport::WaitUntil([&] { return !T_CHART_bChartsAreLoaded() || reloaded.load(); }, 60000);
+        heldOff = !reloaded.load() && T_CHART_pState()->bChartsAvailable;
+        turnedAway = !T_CHART_bBeginChartReads();
+    };
+    testing::internal::CaptureStdout();
+    Draw();
+    reload.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(heldOff) << "the tables were set up anew under the slice";
+    EXPECT_TRUE(turnedAway);
+    EXPECT_TRUE(reloaded.load());
+    EXPECT_TRUE(T_CHART_bChartsAreLoaded());
 }
 
 TEST_F(ChartView, PixelsPerMetreArePublishedOnlyWhenUsable)

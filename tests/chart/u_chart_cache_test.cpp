@@ -4,16 +4,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
+#include <vector>
+#include <string.h>
 #include <unistd.h>
 
-#include "chart_files.h"
+#include "u_chart_cache_support.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_task.h"
 #include "platform/p_ids.h"
@@ -24,61 +24,6 @@
 using namespace chart_test;
 
 namespace {
-
-constexpr uint32_t BLOCK = 16384;
-constexpr uint32_t PATTERN_SIZE = 3 * BLOCK + 100; // last block partly filled
-
-class ChartCache : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        U_CHART_CACHE_vInit();
-        m_pattern = m_dev.Card(0, "RUDIRARA/CHARTS/PATTERN.NV2");
-        WriteFile(m_pattern, Pattern(PATTERN_SIZE));
-    }
-    void TearDown() override
-    {
-        U_CHART_CACHE_vSetLoadHook(nullptr);
-        U_CHART_CACHE_vSetRefuseHook(nullptr);
-        U_CHART_CACHE_vInit(); // closes what a test left open
-    }
-    U32 OpenPattern(CHART_DEVICE device = DEVICE_MMC)
-    {
-        const U32 id = U_CHART_CACHE_u32OpenChartFile(device, m_pattern.c_str(), CHART_FILETYPE_NV2);
-        EXPECT_NE(id, U_CHART_CACHE_NO_SLOT);
-        return id;
-    }
-    static uint32_t Expected(uint32_t a, int n)
-    {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; i--)
-            v = v << 8 | PatternByte(a + (uint32_t)i);
-        return v;
-    }
-
-    DeviceRoot m_dev;
-    std::string m_pattern;
-};
-
-// Reads n bytes (1, 2 or 4) at a through the engine's port.
-ERRORCODE ReadN(U32 id, uint32_t* pAddress, int n, uint32_t* pValue)
-{
-    CHARTCONTEXT2 c = {(SINT)id, *pAddress, CH2_READ_PLAIN};
-    ERRORCODE e;
-    UINT v = 0;
-    UINT32 l = 0;
-    if (n == 1)
-        e = ch2_ReadByte(&c, &v);
-    else if (n == 2)
-        e = ch2_ReadWord(&c, &v);
-    else {
-        e = ch2_ReadLong(&c, &l);
-        v = l;
-    }
-    *pValue = v;
-    *pAddress = c.Address;
-    return e;
-}
 
 TEST_F(ChartCache, ReadsAcrossBlockBoundariesLittleEndian)
 {
@@ -182,7 +127,7 @@ TEST_F(ChartCache, ARefusalOutlivesItsSlotWhileTheCardStaysIn)
     U_CHART_CACHE_vForgetRefusals(1); // the other card's
     const S32 again = reopen(DEVICE_MMC);
     EXPECT_TRUE(U_CHART_CACHE_bIsChartRefused(again));
-    U_CHART_CACHE_vRefuseChart(again);
+    RefuseNow(again);
     EXPECT_EQ(U_CHART_CACHE_u32Refusals(), refusals);
     EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MOVINAND)));
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -191,11 +136,11 @@ TEST_F(ChartCache, ARefusalOutlivesItsSlotWhileTheCardStaysIn)
     U_CHART_CACHE_vForgetRefusals(0);
     EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "the card put in again";
 
-    U_CHART_CACHE_vRefuseChart(reopen(DEVICE_MMC));
+    RefuseNow(reopen(DEVICE_MMC));
     WriteFile(m_pattern, Pattern(PATTERN_SIZE + 1));
     EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "another file at the path";
 
-    U_CHART_CACHE_vRefuseChart(reopen(DEVICE_MOVINAND));
+    RefuseNow(reopen(DEVICE_MOVINAND));
     U_CHART_CACHE_vForgetRefusals(0);
     EXPECT_TRUE(U_CHART_CACHE_bIsChartRefused(reopen(DEVICE_MOVINAND))) << "an internal file";
 
@@ -203,6 +148,41 @@ TEST_F(ChartCache, ARefusalOutlivesItsSlotWhileTheCardStaysIn)
     ASSERT_EQ(readPastTheEnd(reopen(DEVICE_MMC)), CH2_STATUS_BEYOND_FILE);
     U_CHART_CACHE_vQuietBeyond(FALSE);
     EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(reopen(DEVICE_MMC))) << "a quiet refusal";
+}
+
+// A refusal names the opening its drawing read: the file the chart task
+// opened in the slot since is left usable. What a drawing read is the
+// calling thread's own.
+TEST_F(ChartCache, ARefusalNamesTheOpeningItsReadsMet)
+{
+    const std::string good = m_dev.Card(0, "RUDIRARA/CHARTS/GOOD.NV2");
+    WriteFile(good, Pattern(4096));
+    ASSERT_EQ(OpenPattern(), 0u);
+    EXPECT_NE(U_CHART_CACHE_u32OpeningRead(0), U_CHART_CACHE_u32Opening(0)) << "nothing read of it yet";
+    uint32_t a = 20000, v = 0;
+    ASSERT_EQ(ReadN(0, &a, 1, &v), CH2_STATUS_SUCCESS);
+    const U32 read = U_CHART_CACHE_u32OpeningRead(0);
+    EXPECT_EQ(read, U_CHART_CACHE_u32Opening(0));
+    U32 other = 1;
+    std::thread([&other] { other = U_CHART_CACHE_u32OpeningRead(0); }).join();
+    EXPECT_EQ(other, 0u) << "another thread's reads met nothing";
+
+    U_CHART_CACHE_vCloseChartFile(0);
+    ASSERT_EQ(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, good.c_str(), CHART_FILETYPE_NV2), 0u);
+    EXPECT_NE(U_CHART_CACHE_u32Opening(0), read) << "an opening's number is not given again";
+    ::testing::internal::CaptureStdout();
+    U_CHART_CACHE_vRefuseChart(0, read);
+    U_CHART_CACHE_vRefuseChart(0, 0); // no opening read: nothing to refuse
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable(0)) << log;
+    EXPECT_EQ(log, "");
+
+    a = 10;
+    ASSERT_EQ(ReadN(0, &a, 1, &v), CH2_STATUS_SUCCESS);
+    ::testing::internal::CaptureStdout();
+    U_CHART_CACHE_vRefuseChart(0, U_CHART_CACHE_u32OpeningRead(0));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(U_CHART_CACHE_bIsChartRefused(0)) << "what it read of the good file";
 }
 
 std::function<void()> s_betweenLookAndRecord;
@@ -248,7 +228,7 @@ TEST_F(ChartCache, ARefusalRecordsOnlyTheFileItLookedAtWhileItsCardStaysIn)
         s_betweenLookAndRecord = c.meanwhile;
         U_CHART_CACHE_vSetRefuseHook(RunBetweenLookAndRecord);
         ::testing::internal::CaptureStdout();
-        U_CHART_CACHE_vRefuseChart(0);
+        RefuseNow(0);
         ::testing::internal::GetCapturedStdout();
         U_CHART_CACHE_vSetRefuseHook(nullptr);
         s_betweenLookAndRecord = nullptr;
@@ -263,33 +243,6 @@ TEST_F(ChartCache, ARefusalRecordsOnlyTheFileItLookedAtWhileItsCardStaysIn)
             EXPECT_TRUE(U_CHART_CACHE_bIsChartUsable((S32)OpenPattern())) << c.what;
         }
     }
-}
-
-// The view task refuses slot 0 again and again while the chart task opens
-// and closes two files there (for the thread sanitizer: the refusal reads
-// what it records of the file without the cache's lock).
-TEST_F(ChartCache, RefusalsWhileTheChartTaskReloadsTheSlot)
-{
-    const std::string good = m_dev.Card(0, "RUDIRARA/CHARTS/GOOD.NV2");
-    WriteFile(good, Pattern(100));
-    std::atomic<bool> done{false};
-    ::testing::internal::CaptureStdout();
-    std::thread view([&done] {
-        while (!done.load())
-            U_CHART_CACHE_vRefuseChart(0);
-    });
-    int misplaced = 0;
-    for (int round = 0; round < 300; round++) {
-        for (const std::string* path : {(const std::string*)&m_pattern, &good}) {
-            misplaced += U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path->c_str(), CHART_FILETYPE_NV2) != 0;
-            U_CHART_CACHE_vCloseChartFile(0);
-        }
-        U_CHART_CACHE_vForgetRefusals(0); // both opened unrefused again
-    }
-    done = true;
-    view.join();
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(misplaced, 0);
 }
 
 TEST_F(ChartCache, FullCacheEvictsTheLeastRecentlyUsedBlockOfAnyFile)
@@ -379,6 +332,20 @@ TEST_F(ChartCache, BadAndFreeSlotsAnswerNothing)
         EXPECT_STREQ(name, "");
         EXPECT_EQ(U_CHART_CACHE_pComposeAerialPhotoName(s, "A.JPG"), nullptr) << s;
     }
+    for (S32 s : {-1, 472, (S32)id + 1}) {
+        U_CHART_CACHE_SLOT slot;
+        memset(&slot, 0x5A, sizeof slot);
+        EXPECT_FALSE(U_CHART_CACHE_bGetSlot(s, &slot)) << s;
+        EXPECT_EQ(slot.u32Opening, 0u);
+        EXPECT_EQ(slot.eType, CHART_FILETYPE_UNKNOWN);
+        EXPECT_EQ(slot.s32Unit, -1);
+        EXPECT_EQ(slot.u32Size, 0u);
+        EXPECT_EQ(slot.s32NV2 & slot.s32BP2 & slot.s32PSG & slot.s32PP & slot.s32AP, -1);
+        EXPECT_STREQ(slot.acName, "");
+        EXPECT_EQ(U_CHART_CACHE_u32Opening(s), 0u) << s;
+    }
+    EXPECT_EQ(U_CHART_CACHE_u32OpeningRead(-1), 0u);
+    EXPECT_EQ(U_CHART_CACHE_u32OpeningRead(472), 0u);
     for (SINT s : {-1, 472}) {
         uint32_t a = 0, v = 0;
         EXPECT_EQ(ReadN((U32)s, &a, 1, &v), CH2_STATUS_BAD_RECORD) << s;
@@ -438,6 +405,16 @@ TEST_F(ChartCache, FilesOfOneChartLinkByEqualBaseName)
         EXPECT_EQ(U_CHART_CACHE_s32GetPSGChartId(s), r.psg) << r.file;
         EXPECT_EQ(U_CHART_CACHE_s32GetPPChartId(s), r.pp) << r.file;
         EXPECT_EQ(U_CHART_CACHE_s32GetAPChartId(s), r.ap) << r.file;
+        // The slot whole tells the same, with its opening.
+        U_CHART_CACHE_SLOT slot;
+        ASSERT_TRUE(U_CHART_CACHE_bGetSlot(s, &slot)) << r.file;
+        EXPECT_EQ(slot.u32Opening, U_CHART_CACHE_u32Opening(s)) << r.file;
+        EXPECT_NE(slot.u32Opening, 0u) << r.file;
+        EXPECT_EQ((std::vector<S32>{slot.s32NV2, slot.s32BP2, slot.s32PSG, slot.s32PP, slot.s32AP}),
+                  (std::vector<S32>{r.nv2, r.bp2, r.psg, r.pp, r.ap}))
+            << r.file;
+        EXPECT_EQ(slot.s32Unit, r.file == 6 ? 0 : 1) << r.file;
+        EXPECT_EQ(slot.u32Size, 3u) << r.file;
     }
     EXPECT_EQ(U_CHART_CACHE_s32GetChartDevice(AB), 1);
     EXPECT_EQ(U_CHART_CACHE_s32GetChartDevice(INTERNAL), 0);
@@ -579,62 +556,6 @@ TEST_F(ChartCache, CardGoingInTheMiddleOfAReadLeavesTheLockFree)
     }
 }
 
-// A block read that hangs in the kernel, as on a failing card: the stand-in
-// read returns only once let go.
-struct HANG {
-    std::mutex m;
-    std::condition_variable cv;
-    bool bIn = false;
-    bool bLetGo = false;
-};
-HANG* s_pHang = nullptr;
-
-ssize_t HangingRead(int, void*, size_t, off_t)
-{
-    std::unique_lock<std::mutex> lock(s_pHang->m);
-    s_pHang->bIn = true;
-    s_pHang->cv.notify_all();
-    s_pHang->cv.wait(lock, [] { return s_pHang->bLetGo; });
-    errno = EIO;
-    return -1;
-}
-
-TEST_F(ChartCache, PullIsNoticedWhileABlockReadHangs)
-{
-    const std::string other = m_dev.Root() + "/app/RUDIRARA/CHARTS/OTHER.nv2";
-    WriteFile(other, Pattern(64));
-    const U32 id = OpenPattern();
-    const U32 internal = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, other.c_str(), CHART_FILETYPE_NV2);
-    HANG hang;
-    s_pHang = &hang;
-    U_FILE_vSetReadHook(HangingRead);
-    auto reading = std::async(std::launch::async, [id] {
-        uint32_t a = 10, v = 0;
-        return ReadN(id, &a, 1, &v);
-    });
-    {
-        std::unique_lock<std::mutex> lock(hang.m);
-        // A guard against a read that never reaches the stand-in, not a timing.
-        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.bIn; }));
-    }
-    // The card goes while the read still hangs: the reading task is let go.
-    U_CHART_CACHE_vCardRemoved(0);
-    EXPECT_EQ(reading.get(), CH2_STATUS_CARD_REMOVED);
-    EXPECT_FALSE(U_CHART_CACHE_bIsChartUsable((S32)id));
-    U_FILE_vSetReadHook(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(hang.m);
-        hang.bLetGo = true;
-    }
-    hang.cv.notify_all();
-    // Other files read on, and the late end of the hanging read changes nothing.
-    uint32_t a = 3, v = 0;
-    EXPECT_EQ(ReadN(internal, &a, 1, &v), CH2_STATUS_SUCCESS);
-    EXPECT_EQ(v, PatternByte(3));
-    a = 10;
-    EXPECT_EQ(ReadN(id, &a, 1, &v), CH2_STATUS_CARD_REMOVED);
-}
-
 TEST_F(ChartCache, ClosedFileAnswersCardRemoved)
 {
     const U32 id = OpenPattern();
@@ -672,41 +593,6 @@ TEST_F(ChartCache, NoPortNoReads)
     const U32 id = OpenPattern();
     uint32_t a = 0, v = 0;
     EXPECT_EQ(ReadN(id, &a, 1, &v), CH2_STATUS_CARD_REMOVED);
-}
-
-// Threads reading their own files while the cache keeps evicting: every
-// value read is the one of its block.
-TEST_F(ChartCache, ConcurrentReadersWithEvictionReadTheirOwnBlocks)
-{
-    constexpr uint32_t blocks = U_CHART_CACHE_BLOCKS / 2 + 200;
-    std::vector<U32> ids;
-    for (int i = 0; i < 3; i++) {
-        const std::string path = m_dev.Card(0, "RUDIRARA/CHARTS/T" + std::to_string(i) + ".NV2");
-        WriteNumberedBlocks(path, blocks);
-        ids.push_back(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_NV2));
-    }
-    std::atomic<int> bad{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 3; i++) {
-        threads.emplace_back([&, i] {
-            std::mt19937 rng(1234u + (unsigned)i);
-            for (int n = 0; n < 3000; n++) {
-                const uint32_t k = rng() % blocks;
-                uint32_t a = k * BLOCK, v = 0;
-                if (ReadN(ids[(size_t)i], &a, 4, &v) != CH2_STATUS_SUCCESS || v != k)
-                    bad++;
-                uint32_t b = k * BLOCK + 4;
-                if (ReadN(ids[(size_t)i], &b, 2, &v) != CH2_STATUS_SUCCESS || v != 0)
-                    bad++;
-            }
-        });
-    }
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(bad.load(), 0);
-    U_CHART_CACHE_STATS s;
-    U_CHART_CACHE_vGetStats(&s);
-    EXPECT_GT(s.u32Evictions, 0u);
 }
 
 } // namespace

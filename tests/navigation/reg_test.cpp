@@ -2,10 +2,12 @@
 // data-box catalogue written without resetting live values.
 #include "reg_fixture.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "chart/u_chart_cache.h"
 #include "core/u_lang_texts.h"
 #include "geo/u_datum.h"
 #include "kernel/l_timer.h"
@@ -347,6 +349,9 @@ TEST_F(Registrations, CardScreensAreDroppedWithTheirCards)
     }
 }
 
+// The reset also has the charts reloaded: by the chart task, asked by mail,
+// since the chart files and tables it would rewrite are read by other tasks
+// meanwhile; the menu task closes nothing.
 TEST_F(Registrations, BaseOverlayResetForgetsTheSavedLayersAndRemovesItself)
 {
     for (FOURCHARID k : {FCID_SCB1, FCID_SCB2, FCID_SCO1, FCID_SCO2, FCID_SO1R, FCID_SO2R})
@@ -354,8 +359,24 @@ TEST_F(Registrations, BaseOverlayResetForgetsTheSavedLayersAndRemovesItself)
     for (FOURCHARID k : {FCID_SCB3, FCID_SCO3, FCID_SO3R}) // the CRC of a cache id
         H_DATABASE_bUpdateEverythingU32(k, 0x1234ABCDu, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
     DrainAll();
+    Drain(M_CHART, [](GENERIC_MESSAGE*) {});
+    const std::string chart = root + "/CHART.NV2";
+    FILE* f = fopen(chart.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("chart", f);
+    fclose(f);
+    U_CHART_CACHE_vInit();
+    const S32 slot = (S32)U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, chart.c_str(), CHART_FILETYPE_NV2);
+    const U32 opening = U_CHART_CACHE_u32Opening(slot);
+    ASSERT_NE(opening, 0u);
 
     T_NAV_vResetBaseOverlaySelections();
+
+    EXPECT_EQ(U_CHART_CACHE_u32Opening(slot), opening) << "a chart file closed on the menu task";
+    bool asked = false;
+    Drain(M_CHART, [&](GENERIC_MESSAGE* g) { asked |= g->Cmd == CMD_ID_CHART_RELOAD; });
+    EXPECT_TRUE(asked);
+    U_CHART_CACHE_vInit();
 
     for (FOURCHARID k : {FCID_SCB1, FCID_SCB2, FCID_SCO1, FCID_SCO2, FCID_SO1R, FCID_SO2R}) {
         S32 v = 0;

@@ -288,16 +288,20 @@ bool putList(const std::string& list, bool bEverything)
     return true;
 }
 
-bool dropList()
+// Removes a file of the root (a list or a mark) and flushes the root;
+// FALSE, counted as a failure, while it stays.
+bool dropTopFile(const char* name)
 {
-    const std::string journal = dirPath(kJournal);
-    if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
-        failure("delete", journal, errno);
+    const std::string path = dirPath(name);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        failure("delete", path, errno);
         return false;
     }
     syncDir(root());
     return true;
 }
+
+bool dropList() { return dropTopFile(kJournal); }
 
 // Tries the unfinished steps again and puts the list on flash back to those
 // still failing. FALSE when the list could not be changed (it then names
@@ -667,18 +671,12 @@ std::string readDir(const char* name)
 // FALSE, the swap still pending, while the list or the mark stays.
 bool endSwap()
 {
-    const std::string mark = dirPath(kReplaced);
-    bool ok = dropList();
-    if (ok && unlink(mark.c_str()) != 0 && errno != ENOENT) {
-        failure("delete", mark, errno);
-        ok = false;
-    }
+    const bool ok = dropList() && dropTopFile(kReplaced);
     s_bSwapPending = !ok;
     if (!ok) {
         log_me("nav flash: the replacement of the whole set ends once its mark can go\n");
         return false;
     }
-    syncDir(root());
     batchStep();
     for (const char* d : {kWpts, kRoutes, kTracks}) {
         removeAside(dirPath(d) + ".old");
@@ -771,17 +769,12 @@ bool eraseRest()
         }
     }
     syncDir(root());
-    const std::string mark = dirPath(kErased);
-    if (all && unlink(mark.c_str()) != 0 && errno != ENOENT) {
-        failure("delete", mark, errno);
-        all = false;
-    }
+    all = all && dropTopFile(kErased);
     s_bErasePending = !all;
     if (!all) {
         log_me("nav flash: the erase of the store ends once everything can go\n");
         return false;
     }
-    syncDir(root());
     batchStep();
     return true;
 }
@@ -1292,14 +1285,10 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
                 back = false;
         }
         syncDir(root());
-        const std::string mark = dirPath(kReplaced);
-        if (back && (unlink(mark.c_str()) == 0 || errno == ENOENT)) {
-            syncDir(root());
+        if (back && dropTopFile(kReplaced)) {
             dropNew();
             return FALSE;
         }
-        if (back)
-            failure("delete", mark, errno);
         // Neither way through, or the old folders are back but the mark
         // stays: with its mark down the new set counts, as it will at the
         // next start. It goes in now if it can, else it is read from beside

@@ -936,12 +936,15 @@ TEST_F(FlashCommitTest, DeleteAllCutAtEveryStepLeavesEverythingOrNothing)
 // a start, and changes (the new root group's first) fail until it can.
 TEST_F(FlashCommitTest, DeleteAllSaysWhatHappened)
 {
-    std::string note;
+    static std::string note;
     T_NAV_SERVICES svc = *T_NAV_pGetServices();
-    static std::string* s_note;
-    s_note = &note;
-    svc.pfnSetNavUIRawNote = [](const char* t) { *s_note = t; };
+    const T_NAV_SERVICES kept = svc;
+    svc.pfnSetNavUIRawNote = [](const char* t) { note = t; };
     T_NAV_vSetServices(&svc);
+    struct PutBack {
+        const T_NAV_SERVICES& svc;
+        ~PutBack() { T_NAV_vSetServices(&svc); }
+    } putBack{kept};
     ASSERT_NO_FATAL_FAILURE(Fill());
     Restart();
     SaveRoot();

@@ -1342,7 +1342,11 @@ void markFrom(Pass& pass, U16 start)
                         clear();
                 }
             } else if (isOwnTrackId(id)) {
-                pass.track[NAV_u32TrackIndex(id)] = 1;
+                const TRACK_HEADER* h = sp.track(NAV_u32TrackIndex(id));
+                if (h == NULL || h->u16Count == 0)
+                    clear();
+                else
+                    pass.track[NAV_u32TrackIndex(id)] = 1;
             }
             continue;
         }

@@ -170,12 +170,21 @@ const char* const kUnfinished = "unfinished";
 // rest.
 const char* const kReplaced = "navreplace";
 
-// The mark is down but a new folder could not be swapped in: the new set
-// counts, and is read from beside its place until a later change or start
-// swaps it in. Changes wait (fail) meanwhile, as the swap replaces the
-// folders they would go to. Read by track loads of any task.
+// The mark is down but a new folder could not be swapped in, or the list of
+// changes of the old set or the mark itself could not be removed: the new
+// set counts, and is read from beside its place until a later change or
+// start finishes the swap. Changes wait (fail) meanwhile, as the swap
+// replaces the folders they would go to and the mark voids the lists they
+// would put down. Read by track loads of any task.
 std::atomic<bool> s_bSwapPending{false};
-bool setInPlace();
+
+// Put down before an erase of the whole store removes anything: from then
+// on the store counts as empty, and a start that finds the mark removes
+// what is left. While something cannot be removed the erase stays pending:
+// nothing is read, and changes and live-track writes wait for it.
+const char* const kErased = "naverase";
+std::atomic<bool> s_bErasePending{false};
+bool readyForChange();
 
 void batchStep()
 {
@@ -192,10 +201,36 @@ struct Step {
 // What the list on flash still names after a rename or delete of its batch
 // failed. Until it is done, the list (and for a write, the record's ".tmp")
 // holds the only copy of that change: a later change to the same record
-// finishes it first, and fails while it still cannot be finished.
+// finishes it first, and fails while it still cannot be finished, and the
+// record is read as the step leaves it.
 std::vector<Step> s_unfinished;
 
+// The same for the tracks, for track loads of any task: TRACK_KEPT_WRITE,
+// the track is read from its ".tmp"; TRACK_KEPT_DELETE, it is gone.
+constexpr U8 TRACK_KEPT_WRITE = 1;
+constexpr U8 TRACK_KEPT_DELETE = 2;
+std::atomic<U8> s_au8TrackKept[NAV_MAX_TRACKS];
+
+void setUnfinished(std::vector<Step> steps)
+{
+    s_unfinished = std::move(steps);
+    U8 kept[NAV_MAX_TRACKS] = {};
+    for (const Step& s : s_unfinished)
+        if (s.dir == kTracks && s.index < NAV_MAX_TRACKS)
+            kept[s.index] = s.bDelete ? TRACK_KEPT_DELETE : TRACK_KEPT_WRITE;
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        s_au8TrackKept[t] = kept[t];
+}
+
 bool sameRecord(const Step& s, const char* dir, U32 index) { return s.dir == dir && s.index == index; }
+
+const Step* keptStep(const char* dir, U32 index)
+{
+    for (const Step& s : s_unfinished)
+        if (strcmp(s.dir, dir) == 0 && s.index == index)
+            return &s;
+    return NULL;
+}
 
 bool stepDone(const Step& s)
 {
@@ -253,16 +288,20 @@ bool putList(const std::string& list, bool bEverything)
     return true;
 }
 
-bool dropList()
+// Removes a file of the root (a list or a mark) and flushes the root;
+// FALSE, counted as a failure, while it stays.
+bool dropTopFile(const char* name)
 {
-    const std::string journal = dirPath(kJournal);
-    if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
-        failure("delete", journal, errno);
+    const std::string path = dirPath(name);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        failure("delete", path, errno);
         return false;
     }
     syncDir(root());
     return true;
 }
+
+bool dropList() { return dropTopFile(kJournal); }
 
 // Tries the unfinished steps again and puts the list on flash back to those
 // still failing. FALSE when the list could not be changed (it then names
@@ -284,7 +323,7 @@ template <class Mine> bool settle(Mine mine)
         syncDir(dirPath(d));
     if (left.size() != s_unfinished.size() && !(left.empty() ? dropList() : putList(listText(left, true), false)))
         return false;
-    s_unfinished = std::move(left);
+    setUnfinished(std::move(left));
     for (const Step& s : s_unfinished)
         if (mine(s)) {
             failure(s.bDelete ? "delete" : "write", recordPath(s.dir, s.index), err);
@@ -326,7 +365,7 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
         rec.bytes.insert(rec.bytes.end(), body, body + n);
         return true;
     }
-    if (!setInPlace() || !finishStepFor(dir, index))
+    if (!readyForChange() || !finishStepFor(dir, index))
         return false;
     std::string tmp = final + ".tmp";
     // Made afresh, so a link in its place is never written through.
@@ -366,7 +405,7 @@ bool deleteRecordFile(const char* dir, U32 index)
         return true;
     }
     s_batched.erase(path);
-    if (!setInPlace() || !finishStepFor(dir, index))
+    if (!readyForChange() || !finishStepFor(dir, index))
         return false;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
@@ -473,17 +512,50 @@ void dropFile(const std::string& path, const char* why)
 
 bool readExact(FILE* f, U8* p, size_t n) { return fread(p, 1, n, f) == n; }
 
-// A folder of a whole-set replacement ("wpts.new", "wpts.old"): removed with
-// its files; anything else in its place, a link included, only the entry.
-void removeAside(const std::string& path)
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Deletes every file of a folder, then the folder; with bSteps a test may
+// cut the work off after each.
+void removeDir(const char* pPath, bool bSteps)
+{
+    AllTracksChangedAtEnd touched{true};
+    DIR* d = opendir(pPath);
+    if (d == NULL)
+        return;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        std::string entry = std::string(pPath) + "/" + e->d_name;
+        if (unlink(entry.c_str()) != 0)
+            log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
+        else if (bSteps)
+            batchStep();
+    }
+    closedir(d);
+    if (tnavnvram::g_pfnFolderEmptied != NULL)
+        tnavnvram::g_pfnFolderEmptied(pPath);
+    if (rmdir(pPath) != 0)
+        log_me("nav flash: cannot remove %s: %s\n", pPath, strerror(errno));
+    else if (bSteps)
+        batchStep();
+}
+
+// A folder of a whole-set replacement ("wpts.new", "wpts.old") or of the
+// store: removed with its files; anything else in its place, a link
+// included, only the entry.
+void removeAside(const std::string& path, bool bSteps = false)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode))
-        T_NAV_NVRAM_vRemoveDir(path.c_str());
-    else
-        unlink(path.c_str());
+        removeDir(path.c_str(), bSteps);
+    else if (unlink(path.c_str()) == 0 && bSteps)
+        batchStep();
 }
 
 bool isRealDir(const std::string& path)
@@ -492,14 +564,47 @@ bool isRealDir(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void makeFolders()
+{
+    for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
+        makeDir(dirPath(d));
+}
+
+// Does the steps of a list on flash, each tried twice, and puts the list
+// back to those that still fail (kept for a later change or start), or
+// removes it when none does. While the list cannot be changed it still
+// names every step, and every step is kept.
+void finishSteps(const std::vector<Step>& steps, bool bListedUnfinished)
+{
+    std::vector<Step> left;
+    for (const Step& s : steps) {
+        if (!stepDone(s)) {
+            const int err = errno;
+            if (!stepDone(s)) {
+                failure(s.bDelete ? "delete" : "write", recordPath(s.dir, s.index), err);
+                left.push_back(s);
+            }
+        }
+        batchStep();
+    }
+    for (const char* d : {kWpts, kRoutes, kTracks})
+        syncDir(dirPath(d));
+    const bool unchanged = bListedUnfinished && left.size() == steps.size();
+    if (unchanged || (left.empty() ? dropList() : putList(listText(left, true), false)))
+        setUnfinished(std::move(left));
+    else
+        setUnfinished(steps);
+}
+
 // At start, a batch whose list of changes is in place: cut off after it, or
 // left by a run whose rename or delete failed. Its new records are on flash
 // as temporaries (or already renamed), so its renames and deletes are done
-// again. Without the list the temporaries are dropped by the load, and the
-// old records stand.
+// again; one that still fails stays listed, as in the run, and the load
+// reads its record as the step leaves it. Without the list the temporaries
+// are dropped by the load, and the old records stand.
 void finishBatch()
 {
-    s_unfinished.clear();
+    setUnfinished({});
     const std::string journal = dirPath(kJournal);
     unlink((journal + ".tmp").c_str());
     struct stat st;
@@ -520,10 +625,12 @@ void finishBatch()
         unlink(journal.c_str());
         return;
     }
-    if (list.compare(0, strlen(kUnfinished) + 1, std::string(kUnfinished) + "\n") == 0)
+    const bool bUnfinished = list.compare(0, strlen(kUnfinished) + 1, std::string(kUnfinished) + "\n") == 0;
+    if (bUnfinished)
         log_me("nav flash: finishing a batch an earlier run could not finish\n");
     else
         log_me("nav flash: finishing a batch cut off by a power loss\n");
+    std::vector<Step> steps;
     size_t at = 0;
     for (size_t nl; (nl = list.find('\n', at)) != std::string::npos; at = nl + 1) {
         const std::string line = list.substr(at, nl - at);
@@ -535,12 +642,12 @@ void finishBatch()
         U32 index = 0;
         if (d == NULL || !parseIndex(line.c_str() + sp + 1, &index) || index >= kindOf(d).limit)
             continue;
-        stepDone(Step{line[0] == 'd', d, index});
+        steps.push_back(Step{line[0] == 'd', d, index});
     }
-    for (const char* d : {kWpts, kRoutes, kTracks})
-        syncDir(dirPath(d));
-    unlink(journal.c_str());
-    syncDir(root());
+    finishSteps(steps, bUnfinished);
+    if (!s_unfinished.empty())
+        log_me("nav flash: %u steps of the batch still fail; kept for a later change or start\n",
+               (unsigned)s_unfinished.size());
 }
 
 bool isRegular(const std::string& path)
@@ -550,17 +657,39 @@ bool isRegular(const std::string& path)
 }
 
 // Where a folder of the set is read from: beside its place while a new
-// folder waits to be swapped in.
-std::string setDir(const char* name)
+// folder waits to be swapped in; nowhere ("") while an erase waits.
+std::string readDir(const char* name)
 {
+    if (s_bErasePending)
+        return std::string();
     const std::string dir = dirPath(name);
     return s_bSwapPending && isRealDir(dir + ".new") ? dir + ".new" : dir;
 }
 
+// With every new folder in: the list of changes, which names records of the
+// old set, and then the mark go; then what is left beside the folders.
+// FALSE, the swap still pending, while the list or the mark stays.
+bool endSwap()
+{
+    const bool ok = dropList() && dropTopFile(kReplaced);
+    s_bSwapPending = !ok;
+    if (!ok) {
+        log_me("nav flash: the replacement of the whole set ends once its mark can go\n");
+        return false;
+    }
+    batchStep();
+    for (const char* d : {kWpts, kRoutes, kTracks}) {
+        removeAside(dirPath(d) + ".old");
+        removeAside(dirPath(d) + ".new"); // only something that was never a folder
+        batchStep();
+    }
+    return true;
+}
+
 // With the mark down the old set is void: every new folder not yet in place
 // goes in, the old one moved aside, or removed where it stands when the
-// place aside cannot be cleared. TRUE once all are in: the mark then goes.
-// Else the swap stays pending.
+// place aside cannot be cleared. TRUE once all are in and the swap has
+// ended. Else the swap stays pending.
 bool swapInRest()
 {
     bool all = true;
@@ -578,23 +707,89 @@ bool swapInRest()
     }
     syncDir(root());
     allTracksChanged();
-    s_bSwapPending = !all;
     if (!all) {
+        s_bSwapPending = true;
         log_me("nav flash: the new set is read from beside its folders until it can be swapped in\n");
         return false;
     }
-    unlink(dirPath(kReplaced).c_str());
-    syncDir(root());
-    for (const char* d : {kWpts, kRoutes, kTracks}) {
-        removeAside(dirPath(d) + ".old");
-        removeAside(dirPath(d) + ".new"); // only something that was never a folder
+    return endSwap();
+}
+
+// Writes an empty file and flushes it and its folder: a mark that counts
+// once it is on flash.
+bool putMark(const char* name)
+{
+    const std::string mark = dirPath(name);
+    int fd = U_FILE_nCreateBelow(root().c_str(), mark.c_str(), 0666);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
     }
+    if (!ok) {
+        failure("write", mark, err);
+        unlink(mark.c_str());
+        return false;
+    }
+    syncDir(root());
     return true;
 }
 
-// Before a change: a pending swap is tried again, and the change fails
-// while it still cannot be done.
-bool setInPlace() { return !s_bSwapPending || swapInRest(); }
+// With the erase's mark down: everything of the store goes, the mark last.
+// FALSE, the erase still pending, while anything cannot be removed.
+bool eraseRest()
+{
+    {
+        // First, so that a live-track write composed before finds the count
+        // moved on and starts no file while the folder is emptied.
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        s_u32LiveErasures.fetch_add(1);
+        s_currentTrackOffset = 0;
+    }
+    AllTracksChangedAtEnd touched{true};
+    std::vector<std::string> paths;
+    for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
+        paths.push_back(dirPath(d));
+    for (const char* d : {kWpts, kRoutes, kTracks})
+        for (const char* aside : {".old", ".new"})
+            paths.push_back(dirPath(d) + aside);
+    // A list of changes names records that are gone now; a replacement's
+    // mark, folders that are gone too.
+    for (const char* f : {kJournal, kReplaced})
+        paths.push_back(dirPath(f));
+    paths.push_back(dirPath(kJournal) + ".tmp");
+    bool all = true;
+    for (const std::string& p : paths) {
+        removeAside(p, true);
+        if (exists(p)) {
+            s_u32WriteFailures++;
+            log_me("nav flash: cannot remove %s\n", p.c_str());
+            all = false;
+        }
+    }
+    syncDir(root());
+    all = all && dropTopFile(kErased);
+    s_bErasePending = !all;
+    if (!all) {
+        log_me("nav flash: the erase of the store ends once everything can go\n");
+        return false;
+    }
+    batchStep();
+    return true;
+}
+
+// Before a change: a pending erase or swap is tried again, and the change
+// fails while it still cannot be done.
+bool readyForChange()
+{
+    if (s_bErasePending) {
+        if (!eraseRest())
+            return false;
+        makeFolders();
+    }
+    return !s_bSwapPending || swapInRest();
+}
 
 // At start, a whole-set replacement that did not end. With its mark in place
 // it counts as done: every new folder not yet swapped in is (or, while one
@@ -606,7 +801,6 @@ void finishReplacement()
     s_bSwapPending = false;
     if (isRegular(dirPath(kReplaced))) {
         log_me("nav flash: finishing a replacement of the whole set\n");
-        unlink(dirPath(kJournal).c_str());
         swapInRest();
         return;
     }
@@ -636,8 +830,9 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
 {
     s_bRootSet = pRoot != NULL;
     s_root = pRoot != NULL ? pRoot : "";
-    s_unfinished.clear();
+    setUnfinished({});
     s_bSwapPending = false;
+    s_bErasePending = false;
     allTracksChanged();
 }
 
@@ -651,58 +846,42 @@ const char* T_NAV_NVRAM_pGetRoot(void)
 void T_NAV_NVRAM_vInit(void)
 {
     makeDir(root());
-    finishReplacement();
-    for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
-        makeDir(dirPath(d));
-    finishBatch();
+    setUnfinished({});
+    s_bSwapPending = false;
+    // An erase whose mark is down goes before anything else: what it
+    // removes, a replacement or a list of changes included, is void.
+    s_bErasePending = isRegular(dirPath(kErased));
+    if (s_bErasePending) {
+        log_me("nav flash: finishing an erase of the whole store\n");
+        eraseRest();
+    }
+    if (!s_bErasePending)
+        finishReplacement();
+    makeFolders();
+    // A list of changes while a replacement's mark is down names the old set.
+    if (!s_bErasePending && !s_bSwapPending)
+        finishBatch();
     allTracksChanged();
 }
 
 void T_NAV_NVRAM_vRemoveDir(const char* pPath)
 {
-    if (pPath == NULL)
-        return;
-    AllTracksChangedAtEnd touched{true};
-    DIR* d = opendir(pPath);
-    if (d == NULL)
-        return;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        std::string entry = std::string(pPath) + "/" + e->d_name;
-        if (unlink(entry.c_str()) != 0)
-            log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
-    }
-    closedir(d);
-    if (tnavnvram::g_pfnFolderEmptied != NULL)
-        tnavnvram::g_pfnFolderEmptied(pPath);
-    if (rmdir(pPath) != 0)
-        log_me("nav flash: cannot remove %s: %s\n", pPath, strerror(errno));
+    if (pPath != NULL)
+        removeDir(pPath, false);
 }
 
-void T_NAV_NVRAM_vErase(void)
+BOOLEAN T_NAV_NVRAM_vErase(void)
 {
-    {
-        // First, so that a live-track write composed before finds the count
-        // moved on and starts no file while the folder is emptied.
-        std::lock_guard<std::mutex> live(s_liveMutex);
-        s_u32LiveErasures.fetch_add(1);
-        s_currentTrackOffset = 0;
-    }
-    for (const char* d : {kWpts, kRoutes, kTracks, kCrTrack})
-        T_NAV_NVRAM_vRemoveDir(dirPath(d).c_str());
-    for (const char* d : {kWpts, kRoutes, kTracks}) {
-        removeAside(dirPath(d) + ".old");
-        removeAside(dirPath(d) + ".new");
-    }
-    // A list of changes names records that are gone now; a replacement's
-    // mark, folders that are gone too.
-    unlink(dirPath(kJournal).c_str());
-    unlink(dirPath(kReplaced).c_str());
-    syncDir(root());
-    s_unfinished.clear();
+    // The commit point: from the mark on the store counts as empty. A mark
+    // already down stays; an erase that cannot put one down changes nothing.
+    if (!isRegular(dirPath(kErased)) && !putMark(kErased))
+        return FALSE;
+    batchStep();
     s_bSwapPending = false;
-    allTracksChanged();
+    setUnfinished({});
+    s_bErasePending = true;
+    eraseRest();
+    return TRUE;
 }
 
 void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute)
@@ -714,7 +893,7 @@ void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnW
 
 void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
 {
-    std::string dir = setDir(pDirName);
+    std::string dir = readDir(pDirName);
     FolderKind kind = kindOf(pDirName);
     // Damaged track files are dropped or cut on the way.
     AllTracksChangedAtEnd touched{kind.type == NAV_FILE_TYPE_TRACK};
@@ -723,7 +902,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
                      : kind.type == NAV_FILE_TYPE_ROUTE  ? installed(s_upper.pfnUnpackRoute != NULL, "T_NAV_DATA_vUnpackRoute")
                                                          : installed(s_upper.pfnUnpackTrackHeader != NULL,
                                                                      "T_NAV_DATA_vUnpackTrackHeader");
-    if (!bReadable)
+    if (!bReadable || dir.empty())
         return;
     DIR* d = opendir(dir.c_str());
     if (d == NULL)
@@ -733,14 +912,27 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
         if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
             names.push_back(e->d_name);
     closedir(d);
+    // A record that an unfinished step of a batch names is read as the step
+    // leaves it: from its ".tmp" for a write, not at all for a delete.
+    std::vector<std::pair<std::string, U32>> files;
     for (const std::string& name : names) {
-        std::string path = dir + "/" + name;
-        U32 nameIndex = 0;
-        if (!parseIndex(name.c_str(), &nameIndex)) {
-            // A ".tmp" is a write that a power cut interrupted.
-            dropFile(path, "not a record file");
+        U32 index = 0;
+        if (parseIndex(name.c_str(), &index)) {
+            if (keptStep(pDirName, index) == NULL)
+                files.emplace_back(dir + "/" + name, index);
             continue;
         }
+        const size_t dot = name.size() > 4 ? name.size() - 4 : 0;
+        const Step* kept = dot > 0 && name.compare(dot, 4, ".tmp") == 0 &&
+                                   parseIndex(name.substr(0, dot).c_str(), &index)
+                               ? keptStep(pDirName, index)
+                               : NULL;
+        if (kept != NULL && !kept->bDelete)
+            files.emplace_back(dir + "/" + name, index);
+        else
+            dropFile(dir + "/" + name, "not a record file"); // any other ".tmp" is a write cut off
+    }
+    for (const auto& [path, nameIndex] : files) {
         FILE* f = fopen(path.c_str(), "rb");
         if (f == NULL)
             continue;
@@ -906,7 +1098,7 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
     s_batched.clear();
     if (recs.empty())
         return TRUE;
-    if (!setInPlace())
+    if (!readyForChange())
         return FALSE;
     // What an earlier batch left unfinished is tried again; what still
     // fails goes into this batch's list, which takes the old one's place.
@@ -950,25 +1142,11 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void)
         dropTemporaries();
         return FALSE;
     }
-    s_unfinished = steps;
+    setUnfinished(steps);
     batchStep();
     // From here the batch counts as done. A step that fails is tried once
     // more; one that still fails stays listed for the next batch or start.
-    std::vector<Step> left;
-    for (const Step& s : steps) {
-        if (!stepDone(s)) {
-            const int err = errno;
-            if (!stepDone(s)) {
-                failure(s.bDelete ? "delete" : "write", recordPath(s.dir, s.index), err);
-                left.push_back(s);
-            }
-        }
-        batchStep();
-    }
-    for (const char* d : {kWpts, kRoutes, kTracks})
-        syncDir(dirPath(d));
-    if (left.empty() ? dropList() : putList(listText(left, true), false))
-        s_unfinished = std::move(left);
+    finishSteps(steps, false);
     for (const auto& [final, rec] : recs)
         if (rec.dir == kTracks)
             trackChanged(rec.index);
@@ -1045,26 +1223,6 @@ bool writeSet(const std::string& suffix, const WAYPOINT* pWaypoint, const ROUTE*
     return true;
 }
 
-// The commit point of a whole-set replacement.
-bool putMark()
-{
-    const std::string mark = dirPath(kReplaced);
-    int fd = U_FILE_nCreateBelow(root().c_str(), mark.c_str(), 0666);
-    bool ok = fd >= 0 && fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0 && close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        failure("write", mark, err);
-        unlink(mark.c_str());
-        return false;
-    }
-    syncDir(root());
-    return true;
-}
-
 } // namespace
 
 BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, TRACK* const* ppTrack)
@@ -1074,8 +1232,9 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
                    "T_NAV_DATA_vPackSlot"))
         return FALSE;
     // A new set still waiting beside its place goes in first: writing this
-    // one would clear its folders.
-    if (!setInPlace())
+    // one would clear its folders. So does an erase still waiting: it would
+    // remove them.
+    if (!readyForChange())
         return FALSE;
     AllTracksChangedAtEnd touched{true};
     const char* const dirs[] = {kWpts, kRoutes, kTracks};
@@ -1092,7 +1251,7 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
     for (const char* d : dirs)
         removeAside(dirPath(d) + kOld);
     // From the mark on, a start swaps in whatever new folder is left.
-    if (!putMark()) {
+    if (!putMark(kReplaced)) {
         dropNew();
         return FALSE;
     }
@@ -1126,34 +1285,26 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
                 back = false;
         }
         syncDir(root());
-        if (back) {
-            unlink(dirPath(kReplaced).c_str());
-            syncDir(root());
+        if (back && dropTopFile(kReplaced)) {
             dropNew();
             return FALSE;
         }
-        // Neither way through: with its mark down the new set counts, as it
-        // will at the next start. It goes in now if it can, else it is read
-        // from beside its place and changes wait until it does.
+        // Neither way through, or the old folders are back but the mark
+        // stays: with its mark down the new set counts, as it will at the
+        // next start. It goes in now if it can, else it is read from beside
+        // its place and changes wait until it does.
         log_me("nav flash: a replacement could not be put back; the new set stands\n");
-        dropList();
-        s_unfinished.clear();
+        setUnfinished({});
         s_batched.clear();
         swapInRest();
         return TRUE;
     }
     syncDir(root());
-    // A list of changes names records of the old set.
-    dropList();
-    s_unfinished.clear();
-    unlink(dirPath(kReplaced).c_str());
-    syncDir(root());
-    batchStep();
-    for (const char* d : dirs) {
-        removeAside(dirPath(d) + kOld);
-        batchStep();
-    }
+    // The steps of a list of changes are records of the old set; the list
+    // itself goes before the mark, or the swap stays pending until it can.
+    setUnfinished({});
     s_batched.clear();
+    endSwap();
     return TRUE;
 }
 
@@ -1165,9 +1316,15 @@ TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
 {
     L_MUTEX_LockWait(RES_STATIC_TRACK);
     bool loaded = false;
-    if (nIndex < NAV_MAX_TRACKS) {
-        std::string path = setDir(kTracks) + "/" + std::to_string(nIndex);
-        if (FILE* f = fopen(path.c_str(), "rb")) {
+    const std::string dir = readDir(kTracks);
+    if (nIndex < NAV_MAX_TRACKS && !dir.empty() && s_au8TrackKept[nIndex] != TRACK_KEPT_DELETE) {
+        // A write a batch could not finish is read from its ".tmp" while
+        // that is there.
+        const std::string path = dir + "/" + std::to_string(nIndex);
+        FILE* f = s_au8TrackKept[nIndex] == TRACK_KEPT_WRITE ? fopen((path + ".tmp").c_str(), "rb") : NULL;
+        if (f == NULL)
+            f = fopen(path.c_str(), "rb");
+        if (f != NULL) {
             loaded = readExact(f, s_trackBytes, sizeof s_trackBytes);
             fclose(f);
         }
@@ -1273,8 +1430,8 @@ void T_NAV_NVRAM_vWriteCurrentTrackPoints(const T_NAV_NVRAM_LIVE_POINTS* pPoints
     const std::string path = liveFile(2);
     {
         std::lock_guard<std::mutex> live(s_liveMutex);
-        if (s_u32LiveErasures.load() != pPoints->u32Erasures)
-            return; // the track was cleared since: its points went with it
+        if (s_u32LiveErasures.load() != pPoints->u32Erasures || s_bErasePending)
+            return; // the track was cleared since (its points went with it), or is being
         if (pPoints->bRotate) {
             unlink(liveFile(1).c_str());
             rename(path.c_str(), liveFile(1).c_str());
@@ -1396,8 +1553,11 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack)
     if (!normalRun())
         return;
     U_NAV_vClearTrack(&pTrack->sHeader);
-    T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
-    const S32 size = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
+    S32 size = 0;
+    if (!s_bErasePending) { // else its files are what an erase could not yet remove
+        T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
+        size = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
+    }
     std::lock_guard<std::mutex> live(s_liveMutex);
     s_currentTrackOffset = size;
 }

@@ -53,8 +53,17 @@ void T_NAV_NVRAM_vSetServices(const T_NAV_NVRAM_SERVICES* pServices);
 void T_NAV_NVRAM_vSetRoot(const char* pRoot);
 const char* T_NAV_NVRAM_pGetRoot(void);
 
+// Creates the folders when missing, and finishes what a cut or a failure
+// left unfinished (an erase, a replacement, a batch).
 void T_NAV_NVRAM_vInit(void);
-void T_NAV_NVRAM_vErase(void);
+// Removes every folder of the store, the live track's included, all or
+// nothing across a power cut: a mark is put down first, and a start that
+// finds it removes what is left. TRUE once the store counts as empty (when
+// something cannot be removed yet, it goes before the next change or at the
+// next start; meanwhile nothing is read and changes fail); FALSE, nothing
+// removed, when the mark cannot be put down. The caller re-creates the
+// folders with T_NAV_NVRAM_vInit.
+BOOLEAN T_NAV_NVRAM_vErase(void);
 // Deletes every file of a folder, then the folder.
 void T_NAV_NVRAM_vRemoveDir(const char* pPath);
 void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute);
@@ -64,7 +73,8 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out);
 // Writers and deleters: TRUE when flash now holds what was asked (or the
 // point-of-sale demonstration suppressed the change); FALSE is a failure.
 // Each file is written aside and renamed into place. While a replaced set
-// waits beside its place (T_NAV_NVRAM_bReplaceAll) every change fails.
+// waits beside its place (T_NAV_NVRAM_bReplaceAll) or an erase waits to
+// end (T_NAV_NVRAM_vErase) every change fails.
 BOOLEAN T_NAV_NVRAM_vSaveWaypoint(const WAYPOINT* pWaypoint, U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vSaveRoute(const ROUTE* pRoute, U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverridePointOfSale);
@@ -78,8 +88,9 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale);
 // batch reached flash (the store's T_NAV_TWR_bEndBatch puts memory back to
 // match). Once the batch's list of changes is on flash the batch counts as
 // done: a rename or delete that still fails stays listed for the next batch
-// or start to finish. A later change to that record, in a batch or not,
-// finishes it first, and fails while it still cannot be finished.
+// or start to finish, and until then the record reads as the batch left it.
+// A later change to that record, in a batch or not, finishes it first, and
+// fails while it still cannot be finished.
 void T_NAV_NVRAM_vBeginBatch(void);
 BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // Replaces every slot, route and track file at once: the new set is written
@@ -90,7 +101,7 @@ BOOLEAN T_NAV_NVRAM_bEndBatch(void);
 // fails and the folders go back. TRUE once the new set counts: swapped in,
 // or, when a failed swap could not be put back, read from beside its place
 // (scans and track loads) until a later change or start swaps it in;
-// changes fail until then, so none is lost. Slots of status 1, 3, 16 and
+// changes fail until then, so none is lost, and until the mark is gone. Slots of status 1, 3, 16 and
 // 17, routes with points or a date and the non-NULL tracks with points are
 // written; the demonstration state does not stop it.
 // The caller holds mutex 9.

@@ -4,10 +4,11 @@
 namespace tnavnvram {
 
 // Called after each file step of a closing batch (a file written, the list
-// of changes put in place, a record renamed or deleted) and of a whole-set
-// replacement (the new set written, its mark, each folder renamed, the mark
-// removed, each old folder removed), so a test can cut the work off at any
-// of them; NULL when unused.
+// of changes put in place, a record renamed or deleted, also when a start
+// finishes a list), of a whole-set replacement (the new set written, its
+// mark, each folder renamed, the mark removed, each old folder removed) and
+// of an erase (its mark, each file and folder removed, the mark removed), so
+// a test can cut the work off at any of them; NULL when unused.
 extern void (*g_pfnBatchStep)(void);
 
 // Called as a live-track write begins (nothing opened or written yet), so a

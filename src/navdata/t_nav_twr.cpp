@@ -2525,12 +2525,13 @@ void T_NAV_vInitTracksWaypointsRoutes(void)
 }
 
 namespace {
-// Every track's file and header go; each track is visible again.
-void clearAllTracks(BOOLEAN bOverridePointOfSale)
+// Every track's header goes, with its file when bFiles; each track is
+// visible again.
+void clearAllTracks(BOOLEAN bOverridePointOfSale, bool bFiles)
 {
     for (U32 t = 0; t < NAV_MAX_TRACKS; t++) {
         NavLock trackLock;
-        if (s_TrackHeader[t].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)t, bOverridePointOfSale))
+        if (bFiles && s_TrackHeader[t].u16Count != 0 && !T_NAV_NVRAM_vDeleteTrack((U16)t, bOverridePointOfSale))
             flashNote();
         memset(&s_TrackHeader[t], 0, sizeof(TRACK_HEADER));
         setVisibility(t, true);
@@ -2541,7 +2542,7 @@ void clearAllTracks(BOOLEAN bOverridePointOfSale)
 void T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(BOOLEAN bOverridePointOfSale)
 {
     NavLock lock;
-    clearAllTracks(bOverridePointOfSale);
+    clearAllTracks(bOverridePointOfSale, true);
     for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
         if (T_NAV_bRouteUsed(&s_Route[r]))
             T_NAV_bDeleteRoute(r, bOverridePointOfSale);
@@ -2557,24 +2558,26 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
     bool cursor = false, last = false, target = false, grid = false;
     {
         NavLock lock;
+        // Flash first, every folder at once, group slots included (a group
+        // left in flash would come back at the next start): all or nothing
+        // across a power cut. When the erase cannot begin, nothing goes.
+        if (T_NAV_NVRAM_bFlashAllowed(bOverridePointOfSale)) {
+            if (!T_NAV_NVRAM_vErase()) {
+                flashNote();
+                return;
+            }
+            T_NAV_NVRAM_vInit();
+            sync();
+        }
         s_bMultiWaypointAddDelete = TRUE;
         U32 icwp = fetchU32(FCID_ICWP, NAV_ID_NONE), clwc = fetchU32(FCID_CLWC, NAV_ID_NONE);
         U32 itwp = fetchU32(FCID_ITWP, NAV_ID_NONE), igwp = fetchU32(FCID_IGWP, NAV_ID_NONE);
-        clearAllTracks(bOverridePointOfSale);
+        clearAllTracks(bOverridePointOfSale, false);
         for (U32 r = 0; r < NAV_MAX_ROUTES; r++) {
-            if (s_Route[r].nCount > 0 && !T_NAV_NVRAM_vDeleteRoute((U16)r, bOverridePointOfSale))
-                flashNote();
             memset(&s_RouteBackup[r], 0, sizeof(ROUTE));
             memset(&s_Route[r], 0, sizeof(ROUTE));
         }
         s_bTemporarilyDisableDeclutterScan = TRUE;
-        // Every record folder is emptied, group slots included: a group left
-        // in flash would come back at the next start.
-        if (T_NAV_NVRAM_bFlashAllowed(bOverridePointOfSale)) {
-            T_NAV_NVRAM_vErase();
-            T_NAV_NVRAM_vInit();
-            sync();
-        }
         for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
             if (isFree(s))
                 continue;

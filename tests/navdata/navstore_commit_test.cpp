@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_nvram_movinand_internal.h"
@@ -17,6 +18,7 @@
 namespace {
 
 std::function<void()> s_onStep;
+std::function<void(const std::string&)> s_onEmptied; // a folder's files deleted, before the folder
 U32 s_steps = 0, s_stepsLeft = 0;
 void OnStep()
 {
@@ -33,13 +35,21 @@ protected:
     {
         NavSetTest::SetUp();
         s_onStep = nullptr;
+        s_onEmptied = nullptr;
         s_steps = s_stepsLeft = 0;
         tnavnvram::g_pfnBatchStep = OnStep;
+        tnavnvram::g_pfnFolderEmptied = [](const char* pPath) {
+            if (s_onEmptied)
+                s_onEmptied(pPath);
+        };
+        T_NAV_NVRAM_vEraseCurrentTrack();
     }
     void TearDown() override
     {
         tnavnvram::g_pfnBatchStep = NULL;
+        tnavnvram::g_pfnFolderEmptied = NULL;
         s_onStep = nullptr;
+        s_onEmptied = nullptr;
         for (const char* copy : {"-saved", "-done"})
             std::filesystem::remove_all(root + copy);
         NavSetTest::TearDown();
@@ -140,20 +150,31 @@ protected:
         return a.slots == b.slots && a.routes == b.routes && a.tracks == b.tracks;
     }
 
-    // A record whose rename or delete fails: a folder in its place. Lifted,
-    // the place holds again what the failed step left there.
-    std::map<std::string, std::vector<U8>> blocked;
+    // A file whose rename over it or removal fails: a folder that is not
+    // empty in its place. Lifted, the place holds again what was there.
+    std::map<std::string, std::optional<std::vector<U8>>> blocked;
     void Block(const std::string& path)
     {
-        blocked[path] = Read(path);
-        ASSERT_EQ(0, unlink(path.c_str()));
+        std::optional<std::vector<U8>>& was = blocked[path];
+        if (Exists(path)) {
+            was = Read(path);
+            ASSERT_EQ(0, unlink(path.c_str()));
+        }
         ASSERT_EQ(0, mkdir(path.c_str(), 0777));
+        ASSERT_EQ(0, mkdir((path + "/stuck").c_str(), 0777));
     }
     void Lift(const std::string& path)
     {
+        ASSERT_EQ(0, rmdir((path + "/stuck").c_str()));
         ASSERT_EQ(0, rmdir(path.c_str()));
-        Write(path, blocked[path]);
+        if (blocked[path])
+            Write(path, *blocked[path]);
         blocked.erase(path);
+    }
+    void LiftAll()
+    {
+        while (!blocked.empty())
+            ASSERT_NO_FATAL_FAILURE(Lift(blocked.begin()->first));
     }
     // A batch that saves ONE_A into slot a (or deletes it) and ONE_B into
     // slot b, whose step for a fails twice once its list is on flash: it
@@ -181,6 +202,69 @@ protected:
         s_onStep = nullptr;
         ASSERT_TRUE(planted);
         ASSERT_TRUE(Exists(root + "/navbatch"));
+    }
+    // A replacement whose route folder cannot be swapped in, nor the old
+    // one put back (something neither can clear is in both places): the new
+    // set is read from beside its place. LiftBeside clears the way.
+    void ReplaceReadBeside(NewSet& set)
+    {
+        const std::string routes = root + "/routes";
+        bool done = false;
+        s_onStep = [&] {
+            if (done || !Exists(routes + ".old") || Exists(routes))
+                return;
+            done = true;
+            mkdir(routes.c_str(), 0777);
+            Write(routes + "/x", {1});
+            for (const std::string& d : {routes, routes + ".old"})
+                mkdir((d + "/stuck").c_str(), 0777);
+        };
+        ASSERT_TRUE(set.Replace());
+        s_onStep = nullptr;
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(Exists(routes + ".new")) << "the new routes wait beside their place";
+    }
+    void LiftBeside()
+    {
+        for (const char* d : {"/routes/stuck", "/routes.old/stuck"})
+            ASSERT_EQ(0, rmdir((root + d).c_str())) << d;
+    }
+    // The files of the new set being read from beside their folders.
+    void ReadBeside()
+    {
+        NewSet set;
+        ASSERT_NO_FATAL_FAILURE(ReplaceReadBeside(set));
+        Restart();
+    }
+    // What a test's live track holds on flash, and a point added to it.
+    static U16 LiveCount()
+    {
+        static TRACK t;
+        memset(&t, 0, sizeof t);
+        T_NAV_NVRAM_vScanCurrentTrack(&t);
+        return t.sHeader.u16Count;
+    }
+    static void LivePoint(POINT p)
+    {
+        static TRACK t;
+        memset(&t, 0, sizeof t);
+        U_NAV_vClearTrack(&t.sHeader);
+        U_NAV_vAddTrackPoint(&t, p, 0, FALSE);
+        T_NAV_NVRAM_vAddCurrentTrackPoint(&t, 0, 0xFFFF, FALSE);
+    }
+    // Every place of every group names something that is there.
+    static void ExpectGroupsNameOnlyWhatIsThere()
+    {
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const GROUP_SLOT* g = reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
+            if (g->body.u8Status != WPT_STATUS_GROUP_BODY)
+                continue;
+            for (U16 item : g->body.u16Item) {
+                if (item != NAV_ID_NONE) {
+                    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsValidGroupNavData(item)) << "slot " << s << " names " << item;
+                }
+            }
+        }
     }
     // A batch that saves TWO_A into slot a and TWO_C into slot c.
     static BOOLEAN LaterBatch(U16 a, U16 c)
@@ -318,18 +402,21 @@ TEST_F(FlashCommitTest, ALaterBatchNeverDropsAnUnfinishedStepOfItsRecord)
         U16 a, b, c3;
         ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
         ASSERT_NO_FATAL_FAILURE(FirstBatch(a, b, false));
-        if (c.lifted)
+        if (c.lifted) {
             ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        }
         const std::string stuck = c.fails == ANOTHER_RECORD ? Path("wpts", c3) + ".tmp" : root + "/navbatch.tmp";
-        if (c.fails == ANOTHER_RECORD)
+        if (c.fails == ANOTHER_RECORD) {
             ASSERT_EQ(0, mkdir(stuck.c_str(), 0777));
+        }
         if (c.fails == ITS_LIST)
             s_onStep = [&] { mkdir(stuck.c_str(), 0777); };
         EXPECT_EQ(c.saved, (bool)LaterBatch(a, c3));
         s_onStep = nullptr;
         rmdir(stuck.c_str());
-        if (!c.lifted)
+        if (!c.lifted) {
             ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        }
         const std::vector<std::string> want = {c.saved ? "TWO_A" : "ONE_A", "ONE_B", c.saved ? "TWO_C" : "C"};
         EXPECT_EQ((std::vector<std::string>{Name(a), Name(b), Name(c3)}), want) << "in memory";
         Restart();
@@ -562,6 +649,353 @@ TEST_F(FlashCommitTest, CardImportCutAtEveryStepLeavesNothingOrAll)
             ExpectNoLeftovers();
         }
         EXPECT_TRUE(sawNew);
+    }
+}
+
+// A batch whose step still fails when the unit is switched off and on: the
+// start keeps the step as the run did, reads the record as the batch left
+// it, and a later change to it waits; once the fault is gone a start
+// finishes it. A start after an upgrade links every record it finds, so a
+// deleted record that came back would show.
+TEST_F(FlashCommitTest, AStartWhileAKeptStepStillFailsKeepsIt)
+{
+    const struct {
+        const char* what;
+        bool deleteA;
+        bool upgrade;
+    } cases[] = {
+        {"a kept write", false, false},
+        {"a kept write, starts after an upgrade", false, true},
+        {"a kept delete", true, false},
+        {"a kept delete, starts after an upgrade", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        U16 a, b, c3;
+        ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+        ASSERT_NO_FATAL_FAILURE(FirstBatch(a, b, c.deleteA));
+        auto names = [&] { return std::vector<std::string>{Name(a), Name(b), Name(c3)}; };
+        const std::vector<std::string> want = {c.deleteA ? "" : "ONE_A", "ONE_B", "C"};
+        EXPECT_EQ(names(), want) << "in the run";
+        auto start = [&] { c.upgrade ? RestartAsUpgrade() : Restart(); };
+        for (int i = 1; i <= 2; i++) {
+            start();
+            EXPECT_EQ(names(), want) << "start " << i << " while the step still fails";
+            EXPECT_TRUE(Exists(root + "/navbatch"));
+            EXPECT_EQ(!c.deleteA, Exists(Path("wpts", a) + ".tmp"));
+            WAYPOINT w = Wpt("LATER", 7, 7);
+            EXPECT_FALSE(T_NAV_NVRAM_vSaveWaypoint(&w, a, FALSE)) << "a change to the record waits for the step";
+        }
+        ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        start();
+        EXPECT_EQ(names(), want) << "once the fault is gone";
+        ExpectNoLeftovers();
+        start();
+        EXPECT_EQ(names(), want);
+    }
+}
+
+// A batch's write of a track whose rename still fails: every load of the
+// track, in the run and after a start, reads the batch's track.
+TEST_F(FlashCommitTest, AKeptTrackWriteIsWhatLoadsRead)
+{
+    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+    const U16 t = T_NAV_nAddTrack(MakeTrack(0, 5), 1300000000, "OLD", FALSE);
+    ASSERT_NE(t, NAV_ID_NONE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(t)));
+    Restart();
+    bool planted = false;
+    s_onStep = [&] {
+        if (!planted && Exists(root + "/navbatch")) {
+            planted = true;
+            Block(Path("tracks", t));
+        }
+    };
+    TRACK* neu = MakeTrack(7000, 9);
+    neu->sHeader.u32DateTime = 1300000100;
+    strcpy(neu->sHeader.sName, "NEW");
+    ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+    ASSERT_TRUE(T_NAV_bStoreTrackRecord(t, neu, FALSE));
+    EXPECT_TRUE(T_NAV_TWR_bEndBatch());
+    s_onStep = nullptr;
+    ASSERT_TRUE(planted);
+    auto loaded = [&] {
+        BOOLEAN ok = FALSE;
+        const TRACK* got = T_NAV_NVRAM_pLoadTrackChecked(t, &ok);
+        std::string s = std::string(ok ? "" : "not loaded ") + got->sHeader.sName + "/" + std::to_string(got->sHeader.u16Count);
+        T_NAV_NVRAM_vReleaseTrack();
+        return s + " header " + T_NAV_pGetTrackHeader(t)->sName;
+    };
+    EXPECT_EQ(loaded(), "NEW/9 header NEW") << "in the run";
+    Restart();
+    EXPECT_EQ(loaded(), "NEW/9 header NEW") << "after a start while the rename still fails";
+    ASSERT_NO_FATAL_FAILURE(Lift(Path("tracks", t)));
+    Restart();
+    EXPECT_EQ(loaded(), "NEW/9 header NEW") << "once it works again";
+    ExpectNoLeftovers();
+}
+
+// A mark or a list of changes that should be gone once its change has
+// ended, whose removal fails once: it counts as pending, so changes fail
+// while it stays and it goes before the next one. A start then never takes
+// a later batch or save for part of the change the mark or list belonged
+// to, whether that batch keeps a failing step, is cut off at any step, or
+// is a plain save.
+TEST_F(FlashCommitTest, AMarkOrListThatCannotGoIsPendingUntilItGoes)
+{
+    U16 a = 0, b = 0, c3 = 0;
+    const std::string mark = root + "/navreplace", list = root + "/navbatch";
+    auto swappedIn = [&] {
+        return Exists(mark) && Exists(root + "/tracks") && !Exists(root + "/wpts.new") &&
+               !Exists(root + "/routes.new") && !Exists(root + "/tracks.new");
+    };
+    // Blocks `path` at the first file step once every new folder is in.
+    auto blockOnceSwappedIn = [&](const std::string& path) {
+        s_onStep = [&, path] {
+            if (!blocked.count(path) && swappedIn())
+                Block(path);
+        };
+    };
+    // Blocks `path` once the folder ending in `folder` is emptied.
+    auto blockAtFolder = [&](const std::string& path, const char* folder) {
+        s_onEmptied = [&, path, folder](const std::string& p) {
+            if (!blocked.count(path) && p.ends_with(folder))
+                Block(path);
+        };
+    };
+    // A deleted waypoint whose step is still listed when the list should go.
+    auto keptDelete = [&] {
+        ASSERT_NO_FATAL_FAILURE(FirstBatch(a, b, true));
+        ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> prepare; // leaves the block in place
+    } cases[] = {
+        {"the mark, as a replacement ends",
+         [&] {
+             NewSet set;
+             blockOnceSwappedIn(mark);
+             EXPECT_TRUE(set.Replace());
+         }},
+        {"the mark, as a swap that waited ends",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(ReadBeside());
+             ASSERT_NO_FATAL_FAILURE(LiftBeside());
+             blockAtFolder(mark, "/routes.old"); // the next change swaps the routes in
+         }},
+        {"the list, as a replacement ends",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(keptDelete());
+             NewSet set;
+             blockOnceSwappedIn(list);
+             EXPECT_TRUE(set.Replace());
+         }},
+        {"the list, in an erase",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(keptDelete());
+             blockAtFolder(list, "/cr_track");
+             T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+         }},
+        {"a replacement's mark, in an erase",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(ReadBeside());
+             blockAtFolder(mark, "/cr_track");
+             T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+             ASSERT_NO_FATAL_FAILURE(LiftBeside());
+         }},
+    };
+    auto prepared = [&](const std::function<void()>& prepare) {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        WAYPOINT w = Wpt("WAITS", 9, 9);
+        EXPECT_FALSE(T_NAV_NVRAM_vSaveWaypoint(&w, b, FALSE)) << "a change while it stays";
+        s_onStep = nullptr;
+        s_onEmptied = nullptr;
+        ASSERT_FALSE(blocked.empty());
+        ASSERT_NO_FATAL_FAILURE(LiftAll());
+    };
+    auto names = [&] { return std::vector<std::string>{Name(a), Name(c3)}; };
+    const std::vector<std::string> later = {"TWO_A", "TWO_C"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What a start finds after the change alone (a replacement is not
+        // in memory before one).
+        ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+        ASSERT_NO_FATAL_FAILURE(prepared(c.prepare));
+        RestartAsUpgrade();
+        const std::vector<std::string> before = names();
+        {
+            SCOPED_TRACE("a later batch whose step fails");
+            ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+            ASSERT_NO_FATAL_FAILURE(prepared(c.prepare));
+            s_onStep = [&] {
+                if (!blocked.count(Path("wpts", a)) && Exists(list))
+                    Block(Path("wpts", a));
+            };
+            EXPECT_TRUE(LaterBatch(a, c3));
+            s_onStep = nullptr;
+            EXPECT_EQ(names(), later) << "in the run";
+            RestartAsUpgrade();
+            EXPECT_EQ(names(), later) << "after a start";
+            ASSERT_NO_FATAL_FAILURE(LiftAll());
+            RestartAsUpgrade();
+            EXPECT_EQ(names(), later) << "after a start once the step works";
+            ExpectNoLeftovers();
+        }
+        {
+            SCOPED_TRACE("a later save");
+            ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+            ASSERT_NO_FATAL_FAILURE(prepared(c.prepare));
+            WAYPOINT w = Wpt("LATER", 8, 8);
+            EXPECT_TRUE(T_NAV_vSaveWaypoint(a, &w, FALSE, FALSE));
+            RestartAsUpgrade();
+            EXPECT_EQ(names(), (std::vector<std::string>{"LATER", before[1]}));
+            ExpectNoLeftovers();
+        }
+        {
+            SCOPED_TRACE("a later batch cut off");
+            ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+            SaveRoot();
+            ASSERT_NO_FATAL_FAILURE(prepared(c.prepare));
+            s_steps = 0;
+            EXPECT_TRUE(LaterBatch(a, c3));
+            const U32 steps = s_steps;
+            bool sawLater = false;
+            for (U32 cut = 1; cut <= steps; cut++) {
+                SCOPED_TRACE("cut after step " + std::to_string(cut));
+                PutRootBack();
+                ASSERT_NO_FATAL_FAILURE(prepared(c.prepare));
+                ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { LaterBatch(a, c3); }));
+                RestartAsUpgrade();
+                const std::vector<std::string> got = names();
+                EXPECT_TRUE(got == before || got == later) << got[0] << " " << got[1];
+                EXPECT_FALSE(sawLater && got == before) << "once the later batch counts it stays";
+                sawLater = sawLater || got == later;
+                ExpectNoLeftovers();
+            }
+            EXPECT_TRUE(sawLater);
+        }
+    }
+}
+
+// Delete-all cut off at every step, in the normal state and while a
+// replaced set is read from beside its folders: after the next start
+// everything is gone, no group names what is not there, and the live track
+// starts afresh.
+TEST_F(FlashCommitTest, DeleteAllCutAtEveryStepLeavesEverythingOrNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    LivePoint(POINT{500, 500});
+    Restart();
+    SaveRoot();
+    const struct {
+        const char* what;
+        bool beside;
+    } states[] = {{"the normal state", false}, {"a replaced set read from beside its folders", true}};
+    for (const auto& st : states) {
+        SCOPED_TRACE(st.what);
+        auto prepare = [&] {
+            PutRootBack();
+            if (st.beside) {
+                ASSERT_NO_FATAL_FAILURE(ReadBeside());
+                ASSERT_NO_FATAL_FAILURE(LiftBeside());
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        const auto before = Content(true);
+        s_steps = 0;
+        T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+        const U32 steps = s_steps;
+        const auto empty = Content(true);
+        ASSERT_EQ(empty.size(), 1u) << "the root group alone";
+        ASSERT_GE(steps, 20u) << "a step for each file";
+        bool sawEmpty = false;
+        for (U32 cut = 1; cut <= steps; cut++) {
+            SCOPED_TRACE("cut after step " + std::to_string(cut));
+            ASSERT_NO_FATAL_FAILURE(prepare());
+            ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [] { T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE); }));
+            Restart();
+            const auto got = Content(true);
+            EXPECT_TRUE(got == empty || got == before) << got.size() << " items";
+            EXPECT_FALSE(sawEmpty && got == before) << "once gone, gone";
+            sawEmpty = sawEmpty || got == empty;
+            ExpectGroupsNameOnlyWhatIsThere();
+            ExpectNoLeftovers();
+            EXPECT_EQ(LiveCount(), got == before ? 1 : 0);
+            LivePoint(POINT{700, 700});
+            EXPECT_EQ(LiveCount(), got == before ? 2 : 1) << "the live track goes on";
+        }
+        EXPECT_TRUE(sawEmpty);
+    }
+}
+
+// What delete-all reports is what happened: nothing deleted and a note when
+// the erase cannot begin; everything deleted and no note when it ends, also
+// while a replaced set is read from beside its folders. An erase that
+// cannot remove everything yet keeps the store empty, in the run and after
+// a start, and changes (the new root group's first) fail until it can.
+TEST_F(FlashCommitTest, DeleteAllSaysWhatHappened)
+{
+    static std::string note;
+    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    const T_NAV_SERVICES kept = svc;
+    svc.pfnSetNavUIRawNote = [](const char* t) { note = t; };
+    T_NAV_vSetServices(&svc);
+    struct PutBack {
+        const T_NAV_SERVICES& svc;
+        ~PutBack() { T_NAV_vSetServices(&svc); }
+    } putBack{kept};
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    Restart();
+    SaveRoot();
+    const auto before = Content(true);
+    T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+    const auto empty = Content(true);
+    const std::string erase = root + "/naverase";
+    const struct {
+        const char* what;
+        std::function<void()> prepare, lift;
+        bool deleted, noted, waits;
+    } cases[] = {
+        {"the erase cannot begin",
+         [&] {
+             ASSERT_EQ(0, mkdir(erase.c_str(), 0777));
+             ASSERT_EQ(0, mkdir((erase + "/stuck").c_str(), 0777));
+         },
+         [&] {
+             ASSERT_EQ(0, rmdir((erase + "/stuck").c_str()));
+             ASSERT_EQ(0, rmdir(erase.c_str()));
+         },
+         false, true, false},
+        {"a replaced set read from beside its folders",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(ReadBeside());
+             ASSERT_NO_FATAL_FAILURE(LiftBeside());
+         },
+         [] {}, true, false, false},
+        {"something the erase cannot remove yet",
+         [&] { ASSERT_NO_FATAL_FAILURE(Block(Path("routes", 0))); }, [&] { ASSERT_NO_FATAL_FAILURE(LiftAll()); },
+         true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutRootBack();
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
+        const auto had = Content(true);
+        note.clear();
+        T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+        EXPECT_EQ(note, c.noted ? "Could not save navigation data" : "");
+        EXPECT_TRUE(Content(true) == (c.deleted ? empty : had)) << "in the run";
+        if (c.waits) {
+            WAYPOINT w = Wpt("NEW", 3, 3);
+            EXPECT_FALSE(T_NAV_NVRAM_vSaveWaypoint(&w, 0, FALSE)) << "a change while the erase waits";
+        }
+        Restart();
+        EXPECT_TRUE(Content(true) == (c.deleted ? empty : had)) << "after a start";
+        ASSERT_NO_FATAL_FAILURE(c.lift());
+        Restart();
+        EXPECT_TRUE(Content(true) == (c.deleted ? empty : before)) << "once nothing is in the way";
+        ExpectNoLeftovers();
     }
 }
 

@@ -187,6 +187,40 @@ TEST_F(GroupTest, CollectionDeletesWhatNoGroupHolds)
     EXPECT_NE(std::find(m.begin(), m.end(), foreign), m.end()) << "another unit's track id is kept";
 }
 
+// Links to tracks whose files are gone (as a cut or another unit's store
+// can leave them): the start's repair clears them, in the root and in a
+// sub-group, and they stay cleared; another unit's track id and a track
+// that is there stay.
+TEST_F(GroupTest, StartDropsLinksToMissingTracks)
+{
+    static TRACK t;
+    memset(&t, 0, sizeof t);
+    U_NAV_vAddTrackPoint(&t, POINT{0, 0}, 0, FALSE);
+    const U16 gone = T_NAV_nAddTrack(&t, 5, "GONE", FALSE);
+    const U16 alsoGone = T_NAV_nAddTrack(&t, 5, "ALSO", FALSE);
+    const U16 kept = T_NAV_nAddTrack(&t, 5, "KEPT", FALSE);
+    const U16 g = NewGroup("G");
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(gone)));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, TrackId(alsoGone)));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), TrackId(kept)));
+    const U16 foreign = (U16)(NAV_ID_TRACK_BASE + ((T_NAV_GROUP_DATA_u16Getu7UnitID() + 64) & NAV_ID_UNIT_MASK) + 7);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), foreign));
+    for (U16 track : {gone, alsoGone})
+        ASSERT_EQ(0, unlink(Path("tracks", track).c_str()));
+    for (int start = 1; start <= 2; start++) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Restart();
+        std::vector<U16> m = Members(Root()), inG = Members(g);
+        m.insert(m.end(), inG.begin(), inG.end());
+        EXPECT_EQ(std::count(m.begin(), m.end(), TrackId(gone)), 0);
+        EXPECT_EQ(std::count(m.begin(), m.end(), TrackId(alsoGone)), 0);
+        EXPECT_EQ(std::count(m.begin(), m.end(), TrackId(kept)), 1);
+        EXPECT_EQ(std::count(m.begin(), m.end(), foreign), 1);
+        EXPECT_EQ(T_NAV_pGetTrackHeader(kept)->u16Count, 1);
+    }
+}
+
 TEST_F(GroupTest, ItemsMadeBeforeFirstGpsTimeSurvive)
 {
     U16 s = AddLinked(Wpt("EARLY", 0, 0));

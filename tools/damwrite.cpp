@@ -35,8 +35,12 @@ ROOT/RUDIRARA/CHARTS/N.DDS, N.D2T, 3D/ and TopDown/N.tpg.
                     unit lays a photo of 256 or 512 over its terrain, so 512, or
                     256 for the odd tiles)
 
-Exit status: 0 written; 1 not written (the reason on stderr; none of the files
-written before it is left); 2 usage.
+Exit status: 0 written; 1 not written (the reason on stderr); 2 usage.
+
+A run that fails changes no file that was there: each file is written beside
+its place and all are moved in once the last is written; what the run made is
+taken away. Killed before that end, it leaves hidden .tmp files and the folders
+it made; killed while moving the files in, some are new, the rest old.
 )help";
 
 } // namespace
@@ -119,7 +123,8 @@ int main(int argc, char** argv)
     tool::Made made((std::string(root) + "/RUDIRARA/CHARTS").c_str()); // where the datasets go
     std::string error;
     if (!damwrite::WriteDataset(root, o, &error)) {
-        std::fprintf(stderr, "damwrite: %s\n", error.c_str());
+        if (!error.empty())
+            std::fprintf(stderr, "damwrite: %s\n", error.c_str());
         return 1;
     }
     if (overlap) {
@@ -129,10 +134,10 @@ int main(int argc, char** argv)
         cove.originX += o.columns * o.tileSide / 2;
         cove.originY += o.rows * o.tileSide / 2;
         if (!damwrite::WriteDataset(root, cove, &error)) {
-            std::fprintf(stderr, "damwrite: %s\n", error.c_str());
+            if (!error.empty())
+                std::fprintf(stderr, "damwrite: %s\n", error.c_str());
             return 1;
         }
     }
-    made.Keep();
-    return 0;
+    return made.Keep() ? 0 : 1;
 }

@@ -213,7 +213,7 @@ def write(outdir, level=20, scene="shore", south=False, tail="hemi", cols=4, row
     os.makedirs(folder, exist_ok=True)
 
     def put(name, data):
-        with open(os.path.join(folder, name), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
     put("dwvudgrid.bin", b"DWV\0")
@@ -256,13 +256,13 @@ def write(outdir, level=20, scene="shore", south=False, tail="hemi", cols=4, row
         "files": files,
         "defects": sorted(defects),
     }
-    with open(os.path.join(outdir, "zerocard.json"), "w") as f:
+    with tool_args.replacing(os.path.join(outdir, "zerocard.json")) as f:
         json.dump(facts, f, indent=1)
     return facts
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("outdir", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--level", type=int, choices=sorted(LEVELS), default=20)
     ap.add_argument("--scene", choices=("shore", "dot-land", "dot-water", "water"), default="shore")

@@ -660,8 +660,7 @@ def main(argv=None):
                            levels=scenic_levels() if opts.scenic else default_levels(opts.levels),
                            defects=opts.defect, scenic=opts.scenic)
     except ValueError as e:
-        print("lakecard: %s" % e, file=sys.stderr)
-        return 2
+        ap.error("--defect: %s (see --list-defects)" % e)
 
     def write():
         w.write_base()

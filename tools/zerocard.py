@@ -271,10 +271,13 @@ def main(argv=None):
     ap.add_argument("--cols", type=tool_args.number(1, 64), default=4, help="cells across (1 to 64)")
     ap.add_argument("--rows", type=tool_args.number(1, 64), default=4, help="cells up (1 to 64)")
     ap.add_argument("--subfiles", type=tool_args.number(1, 26), default=1, help="subfiles A, B, ... (1 to 26)")
-    ap.add_argument("--missing-cell", type=int, default=-1)
+    ap.add_argument("--missing-cell", type=tool_args.number(-1), default=-1, metavar="N",
+                    help="a cell left out of the tiles, 0 to COLS x ROWS - 1 (default -1: none)")
     ap.add_argument("--prefix", default="zl", type=tool_args.latin1(2, 1, name=True))
     ap.add_argument("--defect", action="append", default=[], metavar="NAME", choices=sorted(DEFECTS))
     opts = ap.parse_args(argv)
+    if opts.missing_cell >= opts.cols * opts.rows:
+        ap.error("argument --missing-cell: %d is not a cell of %d x %d" % (opts.missing_cell, opts.cols, opts.rows))
 
     def fill():
         write(opts.outdir, opts.level, opts.scene, opts.south, opts.tail, opts.cols, opts.rows, opts.subfiles,

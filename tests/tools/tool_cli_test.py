@@ -152,6 +152,14 @@ ENDS = [
     ("updateimage", ["o", "--entry", "k=" + "v" * 600], (), 2, "--entry"),
     ("zerocard", ["out", "--cols", str(10 ** 6)], (), 2, "--cols"),
     ("zerocard", ["out", "--prefix", "a/b"], (), 2, "--prefix"),
+    ("zerocard", ["out", "--missing-cell", "99999"], (), 2, "--missing-cell"),
+    ("lakecard", ["out", "--defect", "bogus"], (), 2, "bogus"),
+    ("unitprofile", ["o", "--pad", str(10 ** 12)], (), 2, "--pad"),
+    ("unitprofile", ["o", "--serial", "1", "2", str(2 ** 32)], (), 2, "--serial"),
+    # A dataset's name is one file name, never a path out of the card's chart folder.
+    ("damwrite", ["root", "--name", "../../escaped"], (), 2, "--name"),
+    ("damwrite", ["root", "--name", "n" * 300], (), 2, "--name"),
+    ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "a-b"], (), 2, "a-b"),
     # A missing input or one that is no regular file: status 1, named.
     ("perspcard", ["out", "--tables", "missing"], (), 1, "missing"),
     ("chartcard", ["out", "--tables", "missing"], (), 1, "missing"),
@@ -159,6 +167,11 @@ ENDS = [
     ("spira_keys", ["keys"], ("keys|",), 1, "keys"),
     ("ipcrypt_key", ["key"], ("key|",), 1, "key"),
     ("fishxml", ["fish.xml"], ("fish.xml|",), 1, "fish.xml"),
+    # A row that cannot be read: named with its line.
+    ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
+     ("o.tsv=1\tACHARE\tPLA\tx\t12\t-\n",), 1, "o.tsv:1: not a whole number"),
+    ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
+     ("o.tsv=# \u00e9\n1\tACH\udcffRE\tPLA\t1\t12\t-\n",), 1, "o.tsv:2: not UTF-8"),
     # An output that cannot be written, named with status 1: every writer.
     ("acc_images", [OUT], ("f",), 1, OUT),
     ("aerialcard", [OUT], ("f",), 1, OUT),
@@ -201,11 +214,17 @@ ENDS = [
     ("zerocard", [OUT], ("f",), 1, OUT),
     ("zuzwriter", [OUT], ("f",), 1, OUT),
     ("accsim", [OUT], ("f",), 1, OUT),
-    ("damwrite", [OUT], ("f",), 1, OUT),
+    ("damwrite", [OUT], ("f",), 1, OUT + "/RUDIRARA/CHARTS: Not a directory"),
     ("fontsrc", [tool("chart_art.tsv"), OUT, "N"], ("f",), 1, OUT),
     ("imgwrite", [OUT], ("f",), 1, OUT),
     ("pbrender", [tool("s57_texts.tsv"), "--png", OUT], ("f",), 1, OUT),
     ("rasterscene", [OUT], ("f",), 1, OUT),
+    # Checked before the drawing: the reason named, and a FIFO never opened.
+    ("maprender", ["b.zuz", "no/o.png"], ("b.zuz",), 74, "no/o.png: No such file or directory"),
+    ("chartinfo", ["--fill", "root", "50,1", "--png", "no/o.png"], ("root/",), 1,
+     "no/o.png: No such file or directory"),
+    ("chartinfo", ["--fill", "root", "50,1", "--png", "o.png"], ("root/", "o.png|"), 1,
+     "o.png: not a regular file"),
     # A file a writer cannot make after it has written others (a folder in its place), over an earlier
     # output holding a file the run writes before it ("old"): named, what it wrote taken away, and the
     # old file as it was.
@@ -360,7 +379,8 @@ class ToolCommandLines(unittest.TestCase):
             elif name.endswith("|"):
                 os.mkfifo(path)
             else:
-                with open(path, "w") as f:
+                # A text's lone surrogates are the bytes that are no UTF-8.
+                with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
                     f.write(text)
 
     def listing(self):
@@ -389,8 +409,9 @@ class ToolCommandLines(unittest.TestCase):
                 os.mkdir(self.work)
                 self.make(given)
                 before = self.contents()
+                # The unit's log, where a tool prints it, is not always UTF-8.
                 p = subprocess.run(command(name) + args, cwd=self.work, env=self.env, capture_output=True,
-                                   text=True, stdin=subprocess.DEVNULL, timeout=120)
+                                   text=True, errors="replace", stdin=subprocess.DEVNULL, timeout=120)
                 self.assertEqual(status, p.returncode, p.stdout + p.stderr)
                 self.assertIn(named, p.stderr)
                 self.assertNotIn("Traceback", p.stderr)

@@ -129,6 +129,15 @@ def _under(key, top):
     return key == top or key.startswith(top.rstrip(os.sep) + os.sep)
 
 
+def _take_away(path):
+    """A file, or a folder with all under it; a link, not what it names."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    else:
+        with contextlib.suppress(OSError):
+            os.unlink(path)
+
+
 class _Made:
     """What is at and under one output path now, to take away what a writer adds after."""
 
@@ -146,30 +155,22 @@ class _Made:
     def _new(self, path):
         return self.had.get(path) != _id(path)
 
-    @staticmethod
-    def _remove(path):
-        if os.path.isdir(path) and not os.path.islink(path):
-            shutil.rmtree(path, ignore_errors=True)
-        else:
-            with contextlib.suppress(OSError):
-                os.unlink(path)
-
     def undo(self):
         if not os.path.lexists(self.top):
             return
         if self._new(self.top):
-            self._remove(self.top)
+            _take_away(self.top)
             return
         for at, dirs, files in os.walk(self.top):
             for n in list(dirs):
                 p = os.path.join(at, n)
                 if self._new(p):
-                    self._remove(p)
+                    _take_away(p)
                     dirs.remove(n)
             for n in files:
                 p = os.path.join(at, n)
                 if self._new(p):
-                    self._remove(p)
+                    _take_away(p)
 
 
 class _Pending:
@@ -282,11 +283,8 @@ def remove(path):
     there before is dropped now)."""
     if _pending is not None:
         _pending.remove(path)
-    elif os.path.isdir(path) and not os.path.islink(path):
-        shutil.rmtree(path, ignore_errors=True)
     else:
-        with contextlib.suppress(FileNotFoundError):
-            os.unlink(path)
+        _take_away(path)
 
 
 def written(path):

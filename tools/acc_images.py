@@ -12,6 +12,8 @@ misplaced or swapped pair shows.
 import os
 import sys
 
+import tool_args
+
 GOOD = (60, 124, 188, 1000)
 ODD = (61, 187, 999)
 SHORT = (0, 2, 58, 59)
@@ -24,12 +26,11 @@ def image(size):
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for size in GOOD + ODD + SHORT:
-        with open(os.path.join(folder, f"image_{size}.bin"), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, f"image_{size}.bin"), "wb") as f:
             f.write(image(size))
 
 
 def main(argv=None):
-    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
     return tool_args.folder_main(__doc__, write, argv[1:])
 

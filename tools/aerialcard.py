@@ -338,7 +338,7 @@ def write_folder(out, name="TESTCARD", photos=25, plain=False, origin=ORIGIN, de
     top = os.path.join(out, TOPDOWN)
     os.makedirs(top, exist_ok=True)
     path = os.path.join(charts, name + ".AP")
-    with open(path, "wb") as f:
+    with tool_args.replacing(path, "wb") as f:
         f.write(data)
     # One picture per look; a large grid shares a few so big cards stay quick to write.
     cache = {}
@@ -351,11 +351,11 @@ def write_folder(out, name="TESTCARD", photos=25, plain=False, origin=ORIGIN, de
         p["seed"] = seed
         target = os.path.normpath(os.path.join(top, p["name"].lstrip("/")))
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "wb") as f:
+        with tool_args.replacing(target, "wb") as f:
             f.write(cache[seed])
         p["written"] = os.path.relpath(target, out)
     facts["file"] = os.path.relpath(path, out)
-    with open(os.path.join(out, "aerialcard.json"), "w") as f:
+    with tool_args.replacing(os.path.join(out, "aerialcard.json")) as f:
         json.dump(facts, f, indent=1, sort_keys=True)
     return path, facts
 
@@ -379,7 +379,7 @@ def write_panoramic(out):
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
     path = os.path.join(charts, "TESTCARD.PP")
-    with open(path, "wb") as f:
+    with tool_args.replacing(path, "wb") as f:
         f.write(data)
     facts = {"file": os.path.relpath(path, out), "layer": 184, "objects": []}
     for k, (uid, xy, folder, where) in enumerate(PANORAMIC):
@@ -388,12 +388,12 @@ def write_panoramic(out):
             d = os.path.normpath(os.path.join(out, where))
             os.makedirs(d, exist_ok=True)
             for i, name in enumerate(PANORAMIC_FILES):
-                with open(os.path.join(d, name), "wb") as f:
+                with tool_args.replacing(os.path.join(d, name), "wb") as f:
                     f.write(encode_jpeg(64, 48, photo_pixels(10 * k + i)))
                 written.append(os.path.relpath(os.path.join(d, name), out))
         facts["objects"].append({"uniqid": uid, "xy": list(xy), "imgfil": 7, "flpath": folder,
                                  "written": written})
-    with open(os.path.join(out, "panoramic.json"), "w") as f:
+    with tool_args.replacing(os.path.join(out, "panoramic.json")) as f:
         json.dump(facts, f, indent=1, sort_keys=True)
     return path, facts
 
@@ -403,7 +403,7 @@ MERCATOR = 20037508
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("out", metavar="OUTDIR")
     ap.add_argument("--name", default="TESTCARD", type=tool_args.file_name(".AP"),
                     help="base name of the chart the photos belong to")

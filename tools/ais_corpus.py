@@ -143,7 +143,7 @@ def main(out):
         "update": sentences(msg1(1, 9, 50, 4)) + sentences(msg5(9, "NINE", "HOME")) + sentences(msg18(9, 50.1, 4.1)),
     }
     for name, lines in cases.items():
-        with open(os.path.join(out, name), "w") as f:
+        with tool_args.replacing(os.path.join(out, name)) as f:
             f.write("\n".join(lines) + "\n")
 
 
@@ -209,7 +209,7 @@ SCENARIOS = {"boundaries": boundaries, "closing": closing, "ages": ages, "info":
 
 def feed_main(argv):
     ap = argparse.ArgumentParser(prog="ais_corpus.py feed", description="An AIS feed of a scenario round a place.",
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+                                 epilog=tool_args.WRITTEN)
     ap.add_argument("--lat", type=float, required=True, help="the place's latitude in degrees (-80 to 80)")
     ap.add_argument("--lon", type=float, required=True, help="the place's longitude in degrees (-180 to 180)")
     ap.add_argument("--scenario", choices=sorted(SCENARIOS), default="boundaries")
@@ -232,8 +232,7 @@ def feed_main(argv):
 
 def corpus_main(argv):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="ais_corpus.py feed --help: the feed's options.\n\n"
-                                        "exit status: 0 written, 1 not written, 2 usage")
+                                 epilog="ais_corpus.py feed --help: the feed's options.\n\n" + tool_args.WRITTEN)
     ap.add_argument("outdir", nargs="?", default="tests/fuzz/corpus/ais",
                     help="the corpus folder (default %(default)s)")
     a = ap.parse_args(argv)

@@ -21,6 +21,8 @@ import os
 import struct
 import zlib
 
+import tool_args
+
 W, H = 800, 480
 THUMB_W, THUMB_H = 200, 120
 THUMB_BYTES = 32 + THUMB_W * THUMB_H * 2
@@ -179,15 +181,14 @@ def write(folder):
     os.makedirs(folder, exist_ok=True)
     lines = []
     for name, expect, what, data in cases():
-        with open(os.path.join(folder, name), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, name), "wb") as f:
             f.write(data)
         lines.append("%s\t%s\t%s\n" % (name, expect, what))
-    with open(os.path.join(folder, "cases.tsv"), "w") as f:
+    with tool_args.replacing(os.path.join(folder, "cases.tsv")) as f:
         f.writelines(lines)
 
 
 def main(argv=None):
-    import tool_args
     return tool_args.folder_main(__doc__, write, argv)
 
 

@@ -39,7 +39,7 @@ KINDS = CARD_KINDS + ["chart", "nosetup", "satellite", "sattitle", "fishing", "f
 
 def touch(path, data=b"\0"):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
+    with tool_args.replacing(path, "wb") as f:
         f.write(data)
 
 
@@ -89,7 +89,7 @@ def write(kind, folder, prefix="AB", long_minfo=False):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("kind", choices=KINDS, help="the kind of card")
     ap.add_argument("folder", help="the card's root folder (made when missing)")
     ap.add_argument("--prefix", default="AB", type=tool_args.latin1(2, 1, name=True),

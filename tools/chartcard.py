@@ -2109,7 +2109,7 @@ def write_psg_file(out, tables):
     feats = psg_features(tables)
     data, _ = CompanionWriter(tables, 188, feats).build()
     p = os.path.join(out, "RUDIRARA", "CHARTS", "TESTCARD.PSG")
-    with open(p, "wb") as f:
+    with tool_args.replacing(p, "wb") as f:
         f.write(data)
     return {"path": p, "layer": 188, "entries": [dict(f["attrs"], xy=list(f["xy"])) for f in feats]}
 
@@ -2123,7 +2123,7 @@ def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
     ps = PortSection(dense, defects)
     files = {}
     p = os.path.join(charts, "TESTCARD.BP2")
-    with open(p, "wb") as f:
+    with tool_args.replacing(p, "wb") as f:
         f.write(ps.build(b"" if plain else bytes(head)))
     files["bp2"] = dict(ps.facts(0), path=p, header=0 if plain else 16)
     if format1:
@@ -2133,7 +2133,7 @@ def write_port_files(out, dense=0, defects=(), plain=False, format1=False):
         ps1 = PortSection(dense, defects)
         body = ps1.build()
         p = os.path.join(out, "PORTS1.BIN")
-        with open(p, "wb") as f:
+        with tool_args.replacing(p, "wb") as f:
             f.write(bytes(h) + body)
         files["format1"] = dict(ps1.facts(64), path=p)
     return files
@@ -2164,7 +2164,8 @@ def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, intern
         data, facts["damage"] = damage_bytes(data, damage[0], damage[1])
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
-    open(os.path.join(out, "TESTCARD"), "wb").close()
+    with tool_args.replacing(os.path.join(out, "TESTCARD"), "wb"):
+        pass
     if dense:
         for m in facts["maps"]:
             for layer in m["layers"]:
@@ -2180,16 +2181,17 @@ def write_folder(out, tables, maps=1, dense=0, defects=(), internal=None, intern
     if psg:
         facts["psg_file"] = write_psg_file(out, tables)
     for p in paths:
-        with open(p, "wb") as f:
+        with tool_args.replacing(p, "wb") as f:
             f.write(data)
-        with open(os.path.splitext(p)[0] + ".json", "w") as f:
+        with tool_args.replacing(os.path.splitext(p)[0] + ".json") as f:
             json.dump(dict(facts, file=os.path.basename(p)), f, indent=1, sort_keys=True)
     return paths, facts
 
 
 def main(argv=None):
     here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0], epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("out", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--tables", default=here, help="folder of s57_objects.tsv, s57_attributes.tsv, s57_texts.tsv")
     ap.add_argument("--maps", type=int, default=1, choices=range(1, 5))

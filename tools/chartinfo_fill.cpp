@@ -133,17 +133,19 @@ const char* IconName(const ICON* p)
     return "object";
 }
 
+// The panel as a PNG, written whole; what fails is said on stderr, naming the path.
 bool WritePanel(const char* path)
 {
     static U32 pixels[800 * 480 / 2];
     BITMAP bm;
     G_BUFFERS_pCreateBitmap(800, 480, &bm, pixels);
     T_NAV_INFO_vRender(&bm, nullptr);
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr)
+    tool::OutFile png("chartinfo", path);
+    if (png.File() != nullptr && !U_PNG_bWriteBitmap(png.File(), &bm)) {
+        std::fprintf(stderr, "chartinfo: cannot write %s\n", path);
         return false;
-    const bool ok = U_PNG_bWriteBitmap(f, &bm) != FALSE;
-    return std::fclose(f) == 0 && ok;
+    }
+    return png.Commit();
 }
 
 } // namespace
@@ -187,7 +189,8 @@ int ChartInfoFill(tool::Args& args)
     args.Need(position, "LAT,LON");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("chartinfo", root))
+    // The PNG's path is checked before the long set-up and its log.
+    if (!tool::Readable("chartinfo", root) || (o.png != nullptr && !tool::Writable("chartinfo", o.png)))
         return 1;
     o.root = root;
     // The unit's log goes to stderr, the rows alone to stdout.
@@ -275,9 +278,7 @@ int ChartInfoFill(tool::Args& args)
         std::fprintf(stderr, "chartinfo: the information screen did not open\n");
         return 1;
     }
-    if (o.png != nullptr && !WritePanel(o.png)) {
-        std::fprintf(stderr, "chartinfo: cannot write %s\n", o.png);
+    if (o.png != nullptr && !WritePanel(o.png))
         return 1;
-    }
     return std::fclose(rows) == 0 ? 0 : 1;
 }

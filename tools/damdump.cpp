@@ -35,8 +35,13 @@ Positions and rectangles are in dataset coordinates.
 
 Exit status: 0 everything printed; 1 the first failure (DDS does not open, a
 tile without a file or that does not load, with the library's code; a link file
-or raster that cannot be read; OUT.png not written), which ends the dump and
-takes away the rasters it wrote; 2 usage.
+or raster that cannot be read; OUT.png not written), which ends the dump; 2
+usage.
+
+A dump that fails changes no file that was there: each OUT.png is written
+beside its place and all are moved in once the dump has ended; what it made is
+taken away. Killed before that end, it leaves hidden .tmp files; killed while
+moving the rasters in, some are new, the rest old.
 )help";
 
 std::vector<U8> sBlocks(256 * 4096);
@@ -320,6 +325,7 @@ int main(int argc, char** argv)
     ShutDownDamLib();
     if (rc == 0)
         for (tool::Made& made : rasters)
-            made.Keep();
+            if (!made.Keep())
+                rc = 1;
     return rc;
 }

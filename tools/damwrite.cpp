@@ -3,11 +3,16 @@
 #include "geo/nv_calc.h"
 #include "tool_args.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// The longest file a dataset's name starts: a tile's, "<name>_63_63.dam".
+constexpr size_t kLongestName = NAME_MAX - (sizeof "_63_63.dam" - 1);
 
 const char kHelp[] = R"help(usage: damwrite ROOT [--name N] [--columns C] [--rows R] [--grid G] [--tile-side S]
                 [--supertiles] [--side 512|1024] [--codec jpeg|jp2]
@@ -18,7 +23,8 @@ const char kHelp[] = R"help(usage: damwrite ROOT [--name N] [--columns C] [--row
 Writes a 3D terrain dataset, an island with a bay, onto the card folder ROOT:
 ROOT/RUDIRARA/CHARTS/N.DDS, N.D2T, 3D/ and TopDown/N.tpg.
 
-  --name N          the dataset's name (default Bay)
+  --name N          the dataset's name, the start of its files' names (1 to
+                    245 bytes, no "/"; default Bay)
   --columns C       tiles across (1 to 64; default 2)
   --rows R          tiles up (1 to 64; default 2)
   --grid G          the tiles' grid size, G - 1 a power of two (3 to 1025; default 33)
@@ -35,8 +41,12 @@ ROOT/RUDIRARA/CHARTS/N.DDS, N.D2T, 3D/ and TopDown/N.tpg.
                     unit lays a photo of 256 or 512 over its terrain, so 512, or
                     256 for the odd tiles)
 
-Exit status: 0 written; 1 not written (the reason on stderr; none of the files
-written before it is left); 2 usage.
+Exit status: 0 written; 1 not written (the reason on stderr); 2 usage.
+
+A run that fails changes no file that was there: each file is written beside
+its place and all are moved in once the last is written; what the run made is
+taken away. Killed before that end, it leaves hidden .tmp files and the folders
+it made; killed while moving the files in, some are new, the rest old.
 )help";
 
 } // namespace
@@ -57,6 +67,9 @@ int main(int argc, char** argv)
     while (args.More()) {
         if (args.Option("--name")) {
             o.name = args.Text();
+            // The name is part of one file name: never a path out of the card's chart folder.
+            if (o.name.empty() || o.name.size() > kLongestName || o.name.find('/') != std::string::npos)
+                args.Bad(o.name.c_str(), ("a file name of 1 to " + std::to_string(kLongestName) + " bytes").c_str());
         } else if (args.Option("--columns")) {
             o.columns = (int)args.Int(1, 64);
         } else if (args.Option("--rows")) {
@@ -119,7 +132,8 @@ int main(int argc, char** argv)
     tool::Made made((std::string(root) + "/RUDIRARA/CHARTS").c_str()); // where the datasets go
     std::string error;
     if (!damwrite::WriteDataset(root, o, &error)) {
-        std::fprintf(stderr, "damwrite: %s\n", error.c_str());
+        if (!error.empty())
+            std::fprintf(stderr, "damwrite: %s\n", error.c_str());
         return 1;
     }
     if (overlap) {
@@ -129,10 +143,10 @@ int main(int argc, char** argv)
         cove.originX += o.columns * o.tileSide / 2;
         cove.originY += o.rows * o.tileSide / 2;
         if (!damwrite::WriteDataset(root, cove, &error)) {
-            std::fprintf(stderr, "damwrite: %s\n", error.c_str());
+            if (!error.empty())
+                std::fprintf(stderr, "damwrite: %s\n", error.c_str());
             return 1;
         }
     }
-    made.Keep();
-    return 0;
+    return made.Keep() ? 0 : 1;
 }

@@ -1,14 +1,15 @@
 #include "damwrite_fixtures.h"
 
 #include "imgwrite_fixtures.h"
+#include "tool_args.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace damwrite {
@@ -656,14 +657,20 @@ Bytes LinkBytes(const Options& o)
 
 namespace {
 
+// Each file written whole (see tool::OutFile): one that cannot be is said on stderr, *error empty.
 bool Save(const std::filesystem::path& p, const Bytes& b, std::string* error)
 {
     std::error_code ec;
     std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream f(p, std::ios::binary);
-    f.write((const char*)b.data(), (std::streamsize)b.size());
-    if (!f) {
-        *error = "cannot write " + p.string();
+    if (ec) {
+        *error = "cannot make " + p.parent_path().string() + ": " + ec.message();
+        return false;
+    }
+    tool::OutFile f("damwrite", p.c_str());
+    if (f.File() != nullptr)
+        std::fwrite(b.data(), 1, b.size(), f.File());
+    if (!f.Commit()) {
+        error->clear();
         return false;
     }
     return true;

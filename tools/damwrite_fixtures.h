@@ -43,8 +43,9 @@ Bytes TileBytes(const Options& o, int column, int row);
 Bytes DescriptorBytes(const Options& o);
 Bytes LinkBytes(const Options& o);
 
-// Writes <root>/RUDIRARA/CHARTS/<name>.DDS, .D2T, 3D/ and TopDown/<name>.tpg;
-// false with a message when a file cannot be written or a flag is unknown.
+// Writes <root>/RUDIRARA/CHARTS/<name>.DDS, .D2T, 3D/ and TopDown/<name>.tpg, each
+// file whole; false with a message when a folder cannot be made or a flag is
+// unknown, or with none when a file cannot be written (said on stderr, named).
 bool WriteDataset(const std::string& root, const Options& o, std::string* error);
 
 } // namespace damwrite

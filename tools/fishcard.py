@@ -106,17 +106,17 @@ def write_card(root, lines, folders, marker=True):
     origin or None for no grid.txt)."""
     lakes = os.path.join(root, "lakes")
     os.makedirs(lakes, exist_ok=True)
-    with open(os.path.join(lakes, "lakelist.txt"), "w") as f:
+    with tool_args.replacing(os.path.join(lakes, "lakelist.txt")) as f:
         for line in lines:
             f.write(line + "\n")
     if marker:
-        with open(os.path.join(lakes, "shcvlgmq.bin"), "wb") as f:
+        with tool_args.replacing(os.path.join(lakes, "shcvlgmq.bin"), "wb") as f:
             f.write(b"\x00" * 16)
     for name, origin in folders:
         d = os.path.join(lakes, name)
         os.makedirs(d, exist_ok=True)
         if origin is not None:
-            with open(os.path.join(d, "grid.txt"), "w", newline="") as f:
+            with tool_args.replacing(os.path.join(d, "grid.txt"), newline="") as f:
                 f.write(grid_text(*origin))
 
 
@@ -164,7 +164,7 @@ VARIANTS = ["basic", "swap", "merge0", "merge1", "erie0", "erie1", "few-folders"
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     parser.add_argument("cardroot", help="the card's root folder (made when missing)")
     parser.add_argument("--variant", default="basic", choices=VARIANTS, help="what the card holds (above)")
     parser.add_argument("--expect", help="package: the expected matches' file")

@@ -126,7 +126,7 @@ def png_bytes():
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     p.add_argument("root", metavar="LAKEROOT", help="the lakes' folder")
     p.add_argument("folder", metavar="FOLDER", help="the package's folder under LAKEROOT (made when missing)")
     p.add_argument("--width", type=tool_args.number(1, 1000), default=12, help="cells across (1 to 1,000)")
@@ -170,16 +170,16 @@ def write(o, d):
                 f.write("%d %d %d %d\n" % (row, col, origin[0] + col * o.cell_size,
                                             origin[1] + (o.height - 1 - row) * o.cell_size))
     os.makedirs(d, exist_ok=True)
-    with open(os.path.join(d, "data.gmq"), "wb") as f:
+    with tool_args.replacing(os.path.join(d, "data.gmq"), "wb") as f:
         f.write(struct.pack("<IIhh", len(stream), len(data) - (16 if o.short_size else 0), o.width, o.height) + stream)
-    with open(os.path.join(d, "grid.txt"), "w") as f:
+    with tool_args.replacing(os.path.join(d, "grid.txt")) as f:
         f.write(grid_text(o.height + (1 if o.grid_size_off else 0), o.width, origin, o.cell_size, o.zone))
-    with open(os.path.join(d, "fish.xml"), "w") as f:
+    with tool_args.replacing(os.path.join(d, "fish.xml")) as f:
         f.write(fishxml.basic())
-    with open(os.path.join(d, "preview.bmp"), "wb") as f:
+    with tool_args.replacing(os.path.join(d, "preview.bmp"), "wb") as f:
         f.write(fishbmp.bitmap(8, 5, 3))
     if not o.no_png:
-        with open(os.path.join(d, "preview.png"), "wb") as f:
+        with tool_args.replacing(os.path.join(d, "preview.png"), "wb") as f:
             f.write(png_bytes())
     return 0
 

@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include <cctype>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,9 +16,21 @@ const char kHelp[] = R"help(usage: fontsrc FONT OUT.cpp NAME
 
 Writes the font file FONT as the C++ source OUT.cpp: its bytes and the
 FONT_DEF NAME that publishes them (bytes in the pointer, length in u32MaxWidth).
+NAME is a C++ identifier: letters, digits and "_", not starting with a digit.
 
 Exit status: 0 written, 1 FONT unreadable or OUT.cpp not written, 2 usage.
 )help";
+
+// Letters, digits and "_", not starting with a digit (the source names NAME and s_au8NAME).
+bool Identifier(const char* s)
+{
+    if (!std::isalpha((unsigned char)*s) && *s != '_')
+        return false;
+    for (; *s != 0; s++)
+        if (!std::isalnum((unsigned char)*s) && *s != '_')
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -26,6 +40,8 @@ int main(int argc, char** argv)
     const char* words[3] = {};
     static const char* const names[] = {"FONT", "OUT.cpp", "NAME", nullptr};
     args.Operands(words, names);
+    if (!args.Stop() && !Identifier(words[2]))
+        args.Bad(words[2], "a C++ identifier", "NAME");
     if (args.Stop())
         return args.Status();
     const char *font = words[0], *path = words[1], *object = words[2];

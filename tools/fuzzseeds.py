@@ -51,7 +51,7 @@ def xmodem(out):
         "send": b"\x02C\x06\x15\x06\x06\x15\x06\x06",
     }
     for name, data in seeds.items():
-        with open(os.path.join(out, name), "wb") as f:
+        with tool_args.replacing(os.path.join(out, name), "wb") as f:
             f.write(data)
 
 
@@ -78,7 +78,7 @@ def settings(out):
         "short-bits": records([(0, bytes(entries)), (1, bytes(bits[:100]))]),
     }
     for name, data in seeds.items():
-        with open(os.path.join(out, name), "wb") as f:
+        with tool_args.replacing(os.path.join(out, name), "wb") as f:
             f.write(data)
 
 
@@ -113,7 +113,7 @@ def capture(out):
         "recording": records([(2, thumb("Rec", False, 0, 0)), (5, thumb("Four", True, 1, 1)[:1000])]),
     }
     for name, data in seeds.items():
-        with open(os.path.join(out, name), "wb") as f:
+        with tool_args.replacing(os.path.join(out, name), "wb") as f:
             f.write(data)
 
 
@@ -127,7 +127,7 @@ def movinand(out):
         "escape": records([(0, b"FILE=../../app\nMETHOD=COPY\nSIGNATURE=X\n"), (4, b"data")]),
     }
     for name, data in seeds.items():
-        with open(os.path.join(out, name), "wb") as f:
+        with tool_args.replacing(os.path.join(out, name), "wb") as f:
             f.write(data)
 
 
@@ -136,7 +136,7 @@ TARGETS = {"xmodem": xmodem, "settings": settings, "capture": capture, "movinand
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage")
+                                 epilog=tool_args.WRITTEN)
     ap.add_argument("target", choices=sorted(TARGETS), help="the fuzz target the seeds are for")
     ap.add_argument("outdir", metavar="OUTDIR", help="the folder the seeds go in (made when missing)")
     a = ap.parse_args(argv)

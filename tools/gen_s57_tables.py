@@ -12,9 +12,13 @@ N_ROWS, N_ATTR, N_TEXT, MAX_LIST = 256, 259, 2857, 64
 
 
 def rows(path):
-    with open(path, encoding='utf-8') as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip('\n')
+    """Each row's line number and fields; a line that is not UTF-8 ends the run, named."""
+    with open(path, 'rb') as f:
+        for n, raw in enumerate(f, 1):
+            try:
+                line = raw.decode('utf-8').rstrip('\n')
+            except UnicodeDecodeError:
+                fail(path, n, 'not UTF-8')
             if not line or line.startswith('#'):
                 continue
             yield n, line.split('\t')
@@ -22,6 +26,23 @@ def rows(path):
 
 def fail(path, n, why):
     sys.exit('%s:%d: %s' % (path, n, why))
+
+
+def whole(path, n, text):
+    """A field that must be a whole number; anything else ends the run, its line named."""
+    try:
+        return int(text)
+    except ValueError:
+        fail(path, n, 'not a whole number: %r' % text)
+
+
+def latin1(path, n, text):
+    """A field the engine's tables hold as Latin-1; anything else ends the run, its line named."""
+    try:
+        text.encode('latin-1')
+    except UnicodeEncodeError:
+        fail(path, n, 'a character outside Latin-1: %r' % text)
+    return text
 
 
 def c_str(s):
@@ -40,9 +61,12 @@ def read_texts(path):
     """The English value texts by index, all of 0..N_TEXT - 1."""
     texts = {}
     for n, p in rows(path):
-        if len(p) != 2 or not 0 <= int(p[0]) < N_TEXT or int(p[0]) in texts:
+        if len(p) != 2:
+            fail(path, n, 'want 2 fields')
+        index = whole(path, n, p[0])
+        if not 0 <= index < N_TEXT or index in texts:
             fail(path, n, 'bad row')
-        texts[int(p[0])] = p[1]
+        texts[index] = latin1(path, n, p[1])
     if len(texts) != N_TEXT:
         sys.exit('%s: want texts 0..%d' % (path, N_TEXT - 1))
     return texts
@@ -66,12 +90,13 @@ def write(objs_path, attrs_path, texts_path, out_path):
         if len(p) != 6:
             fail(objs_path, n, 'want 6 fields')
         row, acr, prims, cc, layer, attrs = p
-        row, cc, layer = int(row), int(cc), int(layer)
+        acr = latin1(objs_path, n, acr)
+        row, cc, layer = (whole(objs_path, n, v) for v in (row, cc, layer))
         if not 0 <= row < N_ROWS or row in objs or len(acr) != 6:
             fail(objs_path, n, 'bad row or acronym')
         if prims != '-' and (not prims or any(ch not in 'PLA' for ch in prims)):
             fail(objs_path, n, 'bad primitives')
-        lst = [] if attrs == '-' else [int(a) for a in attrs.split(' ')]
+        lst = [] if attrs == '-' else [whole(objs_path, n, a) for a in attrs.split(' ')]
         if len(lst) > MAX_LIST or any(not 0 < a < N_ATTR for a in lst):
             fail(objs_path, n, 'bad attribute list')
         objs[row] = (acr, 'P' in prims, 'L' in prims, 'A' in prims, cc, layer, lst)
@@ -81,7 +106,8 @@ def write(objs_path, attrs_path, texts_path, out_path):
         if len(p) != 6:
             fail(attrs_path, n, 'want 6 fields')
         code, acr, st, u1, u2, idx = p
-        code, u1, u2, idx = int(code), int(u1), int(u2), int(idx)
+        acr = latin1(attrs_path, n, acr)
+        code, u1, u2, idx = (whole(attrs_path, n, v) for v in (code, u1, u2, idx))
         if not 0 <= code < N_ATTR or code in attrs or len(st) != 1 or len(acr) > 6:
             fail(attrs_path, n, 'bad row')
         attrs[code] = ('' if acr == '-' else acr, ' ' if st == '-' else st, u1, u2, idx)

@@ -20,8 +20,12 @@ each malformed variant). Every picture is the one pattern of imgwrite_fixtures.
 
   --jp2-seeds   small JPEG 2000 pictures for the fuzz corpus instead
 
-Exit status: 0 written; 1 a picture not written (named on stderr; none of the
-pictures written before it is left); 2 usage.
+Exit status: 0 written; 1 a picture not written (named on stderr); 2 usage.
+
+A run that fails changes no file that was there: each picture is written
+beside its place and all are moved in once the last is written; what the run
+made is taken away. Killed before that end, it leaves hidden .tmp files;
+killed while moving the pictures in, some are new, the rest old.
 )help";
 
 template <class T, class F> T With(F change)
@@ -147,8 +151,5 @@ int main(int argc, char** argv)
         Jp2Seeds(out);
     else
         Pictures(out);
-    if (!out.ok)
-        return 1;
-    made.Keep();
-    return 0;
+    return out.ok && made.Keep() ? 0 : 1;
 }

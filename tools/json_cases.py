@@ -15,6 +15,8 @@ import json
 import os
 import sys
 
+import tool_args
+
 
 def refuse_constant(name):
     raise ValueError(f"{name} is not JSON")
@@ -99,18 +101,17 @@ def write(folder):
     rows = []
     for i, (verdict, name, text) in enumerate(CASES):
         stem = f"{verdict}_{i:03d}"
-        with open(os.path.join(folder, stem + ".json"), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, stem + ".json"), "wb") as f:
             f.write(text)
         if verdict == "y":
-            with open(os.path.join(folder, stem + ".expect"), "w", encoding="ascii") as f:
+            with tool_args.replacing(os.path.join(folder, stem + ".expect"), encoding="ascii") as f:
                 f.write(json.dumps(python_value(text)))
         rows.append(f"{stem}\t{verdict}\t{name}")
-    with open(os.path.join(folder, "cases.tsv"), "w", encoding="utf-8") as f:
+    with tool_args.replacing(os.path.join(folder, "cases.tsv"), encoding="utf-8") as f:
         f.write("\n".join(rows) + "\n")
 
 
 def main(argv=None):
-    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
     return tool_args.folder_main(__doc__, write, argv[1:])
 

@@ -45,7 +45,6 @@ import ctypes.util
 import importlib
 import json
 import os
-import shutil
 import struct
 import sys
 
@@ -492,7 +491,7 @@ class LakeCardWriter:
     def put(self, name, data, prefixed=True):
         p = self.path(name, prefixed)
         os.makedirs(os.path.dirname(p), exist_ok=True)
-        with open(p, "wb") as f:
+        with tool_args.replacing(p, "wb") as f:
             f.write(data)
         return p
 
@@ -561,8 +560,8 @@ class LakeCardWriter:
                                   "palette": [list(q) for q in pal]}
 
     def write_base(self):
-        # A fresh folder: nothing of an earlier card is left over.
-        shutil.rmtree(self.folder, ignore_errors=True)
+        # A fresh folder: nothing of an earlier card is left over once this one is written.
+        tool_args.remove(self.folder)
         os.makedirs(self.folder, exist_ok=True)
         if "no-setup" not in self.defects:
             self.put("setup.bin", self.setup_bytes(), prefixed=False)
@@ -591,7 +590,7 @@ class LakeCardWriter:
         })
 
     def write_facts(self):
-        with open(os.path.join(self.outdir, "lakecard.json"), "w") as f:
+        with tool_args.replacing(os.path.join(self.outdir, "lakecard.json")) as f:
             json.dump(self.facts, f, indent=1, sort_keys=True)
 
 
@@ -616,7 +615,7 @@ def last_letter(text):
 
 def build_parser(mods):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 not written, 2 usage or a refused combination")
+                                 epilog=tool_args.epilog("0 written, 1 not written, 2 usage or a refused combination"))
     ap.add_argument("outdir", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--metric", action="store_true", help="depths in quarter metres (marker set)")
     ap.add_argument("--contour", dest="contour", action="store_true", default=True,
@@ -661,8 +660,7 @@ def main(argv=None):
                            levels=scenic_levels() if opts.scenic else default_levels(opts.levels),
                            defects=opts.defect, scenic=opts.scenic)
     except ValueError as e:
-        print("lakecard: %s" % e, file=sys.stderr)
-        return 2
+        ap.error("--defect: %s (see --list-defects)" % e)
 
     def write():
         w.write_base()

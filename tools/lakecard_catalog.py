@@ -35,9 +35,9 @@ catalogue order, with their cache ids.
 """
 import copy
 import os
-import shutil
 import struct
 
+import tool_args
 from tool_args import number
 
 PREFIX = "cs"
@@ -174,7 +174,8 @@ def write_chart_copy(w, opts, chart_folder, recolour=None):
     if key in _charts_written:
         first, names = _charts_written[key]
         for name in names:
-            put(os.path.join(chart_folder, name), open(os.path.join(first, name), "rb").read())
+            with open(tool_args.written(os.path.join(first, name)), "rb") as f:
+                put(os.path.join(chart_folder, name), f.read())
         return
     sub = copy.copy(w)
     sub.folder = chart_folder.rstrip("/") + "/"
@@ -184,7 +185,7 @@ def write_chart_copy(w, opts, chart_folder, recolour=None):
     sub.write_base()
     lakecard_tiles.write(sub, opts)
     lakecard_text.write(sub, opts)
-    names = [os.path.relpath(os.path.join(d, f), chart_folder) for d, _, fs in os.walk(chart_folder) for f in fs]
+    names = tool_args.written_under(chart_folder)
     _charts_written[key] = (chart_folder, names)
 
 
@@ -198,7 +199,7 @@ def write_layer_chart(w, opts, folder, code):
 
 def put(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
+    with tool_args.replacing(path, "wb") as f:
         f.write(data)
 
 
@@ -296,7 +297,7 @@ def write(w, opts):
         facts["whole"] = opts.whole
     if getattr(opts, "lakes", 0) > 0:
         # A chart-select card has no card-root layer: the slot would read as a whole card.
-        shutil.rmtree(w.folder, ignore_errors=True)
+        tool_args.remove(w.folder)
         chart = (w, opts) if getattr(opts, "layer_charts", False) else None
         facts["records"] = write_chartselect(w.outdir, opts.lakes, layers, getattr(opts, "partial", ""),
                                              long_texts, w.defects, chart=chart)

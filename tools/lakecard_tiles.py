@@ -26,6 +26,7 @@ import operator
 import struct
 
 import lakecard as lc
+import tool_args
 from tool_args import latin1, number, pair
 
 # symbol: (first depth, second depth); a second depth of 0 is a contour.
@@ -197,7 +198,7 @@ def basin_pixels(lv, cell, side, centre):
 def write_depth_grid(path, lv, side, centre):
     """The level's depths at its pixel centres as an ESRI ASCII grid (north row first)."""
     cols, rows = lv.cols * side, lv.rows * side
-    with open(path, "w") as f:
+    with tool_args.replacing(path) as f:
         f.write("ncols %d\nnrows %d\nxllcorner %.6f\nyllcorner %.6f\ncellsize %.9f\n" %
                 (cols, rows, lv.xmn, lv.ymn, lv.cell_w / side))
         for crow in reversed(range(lv.rows)):

@@ -93,6 +93,9 @@ int main(int argc, char** argv)
         return args.Status();
     if (!tool::Readable("maprender", baseGiven))
         return 65;
+    // OUT.png is checked before the drawing and its log.
+    if (!tool::Writable("maprender", out))
+        return 74;
     std::string base = baseGiven;
     // The base map's trace lines and the kernel's log go to stderr, the count alone to stdout.
     std::FILE* answer = tool::AnswerStream("maprender");

@@ -52,14 +52,15 @@ def write_folder(out, tables):
     data, _ = w.build()
     charts = os.path.join(out, "RUDIRARA", "CHARTS")
     os.makedirs(charts, exist_ok=True)
-    open(os.path.join(out, "TESTCARD"), "wb").close()
-    with open(os.path.join(charts, "TESTCARD.NV2"), "wb") as f:
+    with tool_args.replacing(os.path.join(out, "TESTCARD"), "wb"):
+        pass
+    with tool_args.replacing(os.path.join(charts, "TESTCARD.NV2"), "wb") as f:
         f.write(data)
     return facts_of(w)
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("out", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--tables", default=HERE,
                     help="folder of the S-57 table files %s (default tools/)" % ", ".join(chartcard.TABLE_FILES))

@@ -58,7 +58,7 @@ def index(ports, pages):
 
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
+    with tool_args.replacing(path, "wb") as f:
         f.write(text.encode("latin-1") if isinstance(text, str) else text)
 
 
@@ -108,13 +108,13 @@ def cases(folder):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     sub = ap.add_subparsers(dest="cmd", required=True)
-    t = sub.add_parser("tree", help="a card's pilot-book tree", epilog="exit status: 0 written, 1 not written, 2 usage")
+    t = sub.add_parser("tree", help="a card's pilot-book tree", epilog=tool_args.WRITTEN)
     t.add_argument("card", metavar="CARD", help="the card's root folder")
     t.add_argument("--ports", default=",".join(PORTS), type=tool_args.latin1(),
                    help="the ports' names, comma separated (Latin-1)")
-    c = sub.add_parser("cases", help="the large and awkward pages", epilog="exit status: 0 written, 1 not written, 2 usage")
+    c = sub.add_parser("cases", help="the large and awkward pages", epilog=tool_args.WRITTEN)
     c.add_argument("folder", metavar="FOLDER", help="the folder the pages go in")
     a = ap.parse_args(argv)
     if a.cmd == "tree":

@@ -224,7 +224,7 @@ def draw(n):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("outdir", metavar="OUTDIR", help="the folder the pictures go in (made when missing)")
     args = ap.parse_args()
     return tool_args.run(ap, lambda: write(args.outdir), args.outdir)
@@ -234,7 +234,7 @@ def write(outdir):
     os.makedirs(outdir, exist_ok=True)
     for n in range(1, COUNT + 1):
         path = os.path.join(outdir, "PHOTO%d.png" % n)
-        with open(path, "wb") as f:
+        with tool_args.replacing(path, "wb") as f:
             f.write(draw(n))
         print("%s: %s" % (path, SCENES[n - 1][0]))
 

@@ -28,8 +28,14 @@ OUTDIR (made when missing; its parent must exist), for a person to look at:
 polygons with holes, patterned and thick lines, arcs, every font, and a page
 per symbol set with each symbol's index.
 
-Exit status: 0 written; 1 the art not installed or a picture not written (none
-of the pictures written before it, nor OUTDIR when made, is left); 2 usage.
+Exit status: 0 written; 1 the art not installed or a picture not written
+(named on stderr); 2 usage.
+
+A run that fails changes no file that was there: each picture is written
+beside its place and all are moved in once the last is written; what the run
+made, OUTDIR too, is taken away. Killed before that end, it leaves hidden .tmp
+files and OUTDIR when it made it; killed while moving the pictures in, some
+are new, the rest old.
 )help";
 
 
@@ -230,8 +236,5 @@ int main(int argc, char** argv)
     bool ok = Install() && Scene(dir);
     for (SINT slot = 0; slot < GR_BITMAP_SLOTS && ok; slot++)
         ok = SymbolPage(dir, slot);
-    if (!ok)
-        return 1;
-    made.Keep();
-    return 0;
+    return ok && made.Keep() ? 0 : 1;
 }

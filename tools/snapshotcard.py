@@ -80,22 +80,23 @@ def write(card, x, y, sub="SNAPSHOT", recording=False, in_use=False, last=False)
         captures.append((99999, x, y + 1, False))
     if in_use:
         for name in ("S00007.png", "S00009X"):
-            open(os.path.join(folder, name), "wb").close()
+            with tool_args.replacing(os.path.join(folder, name), "wb"):
+                pass
     if recording:
         records = os.path.join(card, "RECORD")
         os.makedirs(records, exist_ok=True)
-        with open(os.path.join(records, "R00004.DAT"), "wb") as f:
+        with tool_args.replacing(os.path.join(records, "R00004.DAT"), "wb") as f:
             f.write(thumbnail(4, x, y, "R00004.SON"))
     for n, cx, cy, short in captures:
         base = "S%05d" % n
-        with open(os.path.join(folder, base + ".PNG"), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, base + ".PNG"), "wb") as f:
             f.write(png(n))
-        with open(os.path.join(folder, base + ".DAT"), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, base + ".DAT"), "wb") as f:
             f.write(thumbnail(n, cx, cy, base + ".PNG", short))
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("card", metavar="CARD", help="the card's root folder")
     # The captures lie a map metre from X,Y; the thumbnails hold each as a 32-bit number.
     ap.add_argument("--at", required=True, type=tool_args.pair(-2 ** 31 + 1, 2 ** 31 - 2, real=False),

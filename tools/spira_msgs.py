@@ -17,6 +17,8 @@ import os
 import re
 import sys
 
+import tool_args
+
 HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "bluetooth", "u_bluetooth_spira.h")
 
 # The composer's member order of the parameters (its fixed order, not the bits').
@@ -195,19 +197,18 @@ def write(folder):
     for name, obj, wire, mtype, mask in good_cases(methods, params, values):
         body = text(obj)
         rows.append(f"{name}\tgood\t{wire}\t{mtype}\t{mask}")
-        with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
+        with tool_args.replacing(os.path.join(folder, name + ".json"), encoding="utf-8") as f:
             f.write(body)
     for name, body in bad_cases(methods, params, values):
         rows.append(f"{name}\tbad\t-\t-\t-")
-        with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
+        with tool_args.replacing(os.path.join(folder, name + ".json"), encoding="utf-8") as f:
             f.write(body)
-    with open(os.path.join(folder, "cases.tsv"), "w", encoding="utf-8") as f:
+    with tool_args.replacing(os.path.join(folder, "cases.tsv"), encoding="utf-8") as f:
         f.write("\n".join(rows) + "\n")
     return rows
 
 
 def main(argv=None):
-    import tool_args
     argv = sys.argv if argv is None else argv  # with the program's name, as sys.argv
     return tool_args.folder_main(__doc__, write, argv[1:])
 

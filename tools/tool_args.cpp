@@ -319,6 +319,79 @@ void Forget(const std::string& temp)
     live.erase(std::remove(live.begin(), live.end(), temp), live.end());
 }
 
+void Say(const char* tool, const std::string& path, int error)
+{
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, path.c_str(), Why(error));
+}
+
+// A file written whole while a Made is unkept, waiting for the last Keep() to move it into place.
+struct Waiting {
+    const char* tool;
+    std::string path;
+    std::string temp;
+    std::string target;
+};
+
+std::vector<Waiting>& WaitingFiles()
+{
+    static std::vector<Waiting>* waiting = new std::vector<Waiting>;
+    return *waiting;
+}
+
+void Drop(const Waiting& w)
+{
+    unlink(w.temp.c_str());
+    Forget(w.temp);
+}
+
+// The run failed: none of its files moves in.
+void DropWaiting()
+{
+    for (const Waiting& w : WaitingFiles())
+        Drop(w);
+    WaitingFiles().clear();
+}
+
+void Wait(Waiting w)
+{
+    std::vector<Waiting>& waiting = WaitingFiles();
+    // Written again: the last writing is the file.
+    for (auto it = waiting.begin(); it != waiting.end();)
+        if (it->target == w.target) {
+            Drop(*it);
+            it = waiting.erase(it);
+        } else {
+            ++it;
+        }
+    waiting.push_back(std::move(w));
+}
+
+// The run succeeded: its files move into place in the order written.
+bool MoveWaiting()
+{
+    std::vector<Waiting>& waiting = WaitingFiles();
+    // A folder made since where a file goes would stop the moves halfway: refused before the first.
+    for (const Waiting& w : waiting) {
+        struct stat st;
+        if (stat(w.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            Say(w.tool, w.path, EISDIR);
+            DropWaiting();
+            return false;
+        }
+    }
+    while (!waiting.empty()) {
+        const Waiting& w = waiting.front();
+        if (std::rename(w.temp.c_str(), w.target.c_str()) != 0) {
+            Say(w.tool, w.path, errno);
+            DropWaiting();
+            return false;
+        }
+        Forget(w.temp);
+        waiting.erase(waiting.begin());
+    }
+    return true;
+}
+
 } // namespace
 
 bool Writable(const char* tool, const char* path)
@@ -379,6 +452,11 @@ bool OutFile::Commit()
     if (written && !closed)
         error = errno;
     file_ = nullptr;
+    if (written && closed && !Made::Unkept().empty()) {
+        Wait({tool_, path_, temp_, target_});
+        temp_.clear();
+        return true;
+    }
     if (written && closed && std::rename(temp_.c_str(), target_.c_str()) == 0) {
         Forget(temp_);
         temp_.clear();
@@ -393,7 +471,7 @@ bool OutFile::Commit()
 
 void OutFile::Say(int error) const
 {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool_, path_.c_str(), Why(error));
+    tool::Say(tool_, path_, error);
 }
 
 void OutFile::Drop()
@@ -446,15 +524,20 @@ Made::~Made()
 {
     if (!kept_) {
         Undo();
-        Keep(); // off the exit's list
+        kept_ = true;
+        std::vector<Made*>& live = Unkept(); // off the exit's list
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
     }
 }
 
-void Made::Keep()
+bool Made::Keep()
 {
+    if (kept_)
+        return true;
     kept_ = true;
     std::vector<Made*>& live = Unkept();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    return !live.empty() || MoveWaiting();
 }
 
 std::vector<Made*>& Made::Unkept()
@@ -471,6 +554,7 @@ std::vector<Made*>& Made::Unkept()
 
 void Made::Undo()
 {
+    DropWaiting();
     std::error_code ec;
     if (had_.count(top_) == 0) {
         fs::remove_all(top_, ec);

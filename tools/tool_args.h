@@ -104,9 +104,10 @@ bool Writable(const char* tool, const char* path);
 
 // An output file written whole or not at all. The writer fills File(), a temporary beside `path`
 // (beside what a link at `path` names), and Commit() moves it into place, keeping the mode a file
-// there had. What fails (the temporary, a write, the move) is said on stderr naming `path`, and no
-// temporary is left: not after a failure, nor when the OutFile goes, or the program exits, before
-// its Commit().
+// there had; while a Made is unkept the move waits for the last Keep(), so that a run failing
+// partway changes no file. What fails (the temporary, a write, the move) is said on stderr naming
+// `path`, and no temporary is left: not after a failure, nor when the OutFile goes, or the program
+// exits, before its Commit() (or the Keep() it waits for).
 class OutFile {
 public:
     OutFile(const char* tool, const char* path);
@@ -116,7 +117,7 @@ public:
 
     // Null when the temporary cannot be made (said on stderr).
     std::FILE* File() const { return file_; }
-    // The file is in place.
+    // The file is written whole: in place, or waiting for the last Keep().
     bool Commit();
 
 private:
@@ -132,8 +133,14 @@ private:
 
 // What a run makes at and under an output path (a folder it fills, or a file), taken away unless
 // the run succeeded: everything that was not there when the Made was set up, the path itself and
-// the folders made above it included. What was there stays (a file the run wrote over keeps what
-// it wrote). The taking away happens when the Made goes, or the program exits, before its Keep().
+// the folders made above it included. What was there stays as it was when written through OutFile,
+// whose files wait for the last Keep() to move into place (a file written otherwise keeps what the
+// run wrote). The taking away, and of the waiting files, happens when the Made goes, or the program
+// exits, before its Keep().
+//
+// What a failure leaves, for a tool's help: nothing that was there is changed. Killed before the
+// end, a run leaves hidden .tmp files and the folders it made; killed while the files move in, some
+// are new and the rest old.
 class Made {
 public:
     explicit Made(const char* path);
@@ -141,10 +148,12 @@ public:
     Made(const Made&) = delete;
     Made& operator=(const Made&) = delete;
 
-    // The run succeeded: what it made stays.
-    void Keep();
+    // The run succeeded: what it made stays; the last Keep() moves the waiting files into place,
+    // false when one cannot be (said on stderr, naming it; those moved before stay).
+    bool Keep();
 
 private:
+    friend class OutFile;
     static std::vector<Made*>& Unkept();
     void Undo();
 

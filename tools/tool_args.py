@@ -1,6 +1,6 @@
 """The command line the writers share: its refusals, one folder of files or one file private to its
-owner, and how a writer ends: a path it cannot write named with status 1, and nothing of what it made
-left behind when it does not finish."""
+owner, and how a writer ends: a path it cannot write named with status 1, and, when it does not
+finish, nothing of what it made left behind and nothing it would replace changed."""
 import argparse
 import contextlib
 import errno
@@ -9,7 +9,19 @@ import shutil
 import stat
 import tempfile
 
-WRITTEN = "exit status: 0 written, 1 not written, 2 usage"
+# What a writer's failure leaves, for its help (argparse's raw epilog: lines broken here).
+LEAVES = """A run that fails changes no file that was there: each file is written beside
+its place and all are moved in once the last is written; what the run made is
+taken away. Killed before that end, it leaves hidden .*.tmp files and the
+folders it made; killed while moving the files in, some are new, the rest old."""
+
+
+def epilog(statuses="0 written, 1 not written, 2 usage"):
+    """A writer's epilog: what a failure leaves, then its exit statuses."""
+    return "%s\n\nexit status: %s" % (LEAVES, statuses)
+
+
+WRITTEN = epilog()
 
 
 def parser(doc, epilog=WRITTEN):
@@ -88,6 +100,44 @@ def said(e):
     return "%s: %s" % (e.filename, e.strerror)
 
 
+def _id(path):
+    try:
+        st = os.lstat(path)
+    except OSError:
+        return None
+    return st.st_dev, st.st_ino
+
+
+def _listing(top):
+    """Every path at and under top, no link followed, with what it is (device, inode)."""
+    found = {}
+    if os.path.lexists(top):
+        found[top] = _id(top)
+        for at, dirs, files in os.walk(top):
+            for n in dirs + files:
+                p = os.path.join(at, n)
+                found[p] = _id(p)
+    return found
+
+
+def _key(path):
+    """The file a write at path lands on (through a link), as an absolute path."""
+    return os.path.abspath(os.path.realpath(path) if os.path.islink(path) else path)
+
+
+def _under(key, top):
+    return key == top or key.startswith(top.rstrip(os.sep) + os.sep)
+
+
+def _take_away(path):
+    """A file, or a folder with all under it; a link, not what it names."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    else:
+        with contextlib.suppress(OSError):
+            os.unlink(path)
+
+
 class _Made:
     """What is at and under one output path now, to take away what a writer adds after."""
 
@@ -100,82 +150,114 @@ class _Made:
                 break
             top = up
         self.top = top
-        self.had = self._listing()
-
-    def _listing(self):
-        found = {}
-        if os.path.lexists(self.top):
-            found[self.top] = self._id(self.top)
-            for at, dirs, files in os.walk(self.top):
-                for n in dirs + files:
-                    p = os.path.join(at, n)
-                    found[p] = self._id(p)
-        return found
-
-    @staticmethod
-    def _id(path):
-        try:
-            st = os.lstat(path)
-        except OSError:
-            return None
-        return st.st_dev, st.st_ino
+        self.had = _listing(top)
 
     def _new(self, path):
-        return self.had.get(path) != self._id(path)
-
-    @staticmethod
-    def _remove(path):
-        if os.path.isdir(path) and not os.path.islink(path):
-            shutil.rmtree(path, ignore_errors=True)
-        else:
-            with contextlib.suppress(OSError):
-                os.unlink(path)
+        return self.had.get(path) != _id(path)
 
     def undo(self):
         if not os.path.lexists(self.top):
             return
         if self._new(self.top):
-            self._remove(self.top)
+            _take_away(self.top)
             return
         for at, dirs, files in os.walk(self.top):
             for n in list(dirs):
                 p = os.path.join(at, n)
                 if self._new(p):
-                    self._remove(p)
+                    _take_away(p)
                     dirs.remove(n)
             for n in files:
                 p = os.path.join(at, n)
                 if self._new(p):
-                    self._remove(p)
+                    _take_away(p)
 
 
-# The files replacing() wrote during run(), each (temporary, target, path): moved into place once the
-# whole command has succeeded, so that a failure leaves every earlier file as it was.
+class _Pending:
+    """What a command's run() does only once the whole command has succeeded: the files replacing()
+    wrote, each (temporary, target, path), moved into place in the order written; then what remove()
+    named taken away."""
+
+    def __init__(self):
+        self.files = []
+        self.removed = []   # each {path: (device, inode)} of what was there when it was removed
+        self.moved = False  # a file is in place: a failure now cannot restore the old one
+
+    def _drop(self, entry):
+        with contextlib.suppress(OSError):
+            os.unlink(entry[0])
+        self.files.remove(entry)
+
+    def add(self, tmp, target, path):
+        key = _key(target)
+        # Written again: the last writing is the file.
+        for e in [e for e in self.files if e[1] == key]:
+            self._drop(e)
+        self.files.append((tmp, key, path))
+
+    def remove(self, path):
+        top = _key(path)
+        for e in [e for e in self.files if _under(e[1], top)]:
+            self._drop(e)
+        self.removed.append(_listing(top))
+
+    def written(self, path):
+        key = _key(path)
+        return next((tmp for tmp, k, _ in self.files if k == key), None)
+
+    def commit(self):
+        # A folder made since where a file goes would stop the moves halfway: refused before the first.
+        for _, key, path in self.files:
+            if os.path.isdir(key):
+                raise OSError(errno.EISDIR, "a folder is in its place: not written", path)
+        while self.files:
+            tmp, key, path = self.files[0]
+            try:
+                os.replace(tmp, key)
+            except OSError as e:
+                raise OSError(e.errno, e.strerror, path)
+            self.moved = True
+            self.files.pop(0)
+        for had in self.removed:
+            # Children before their folders; a path a file moved into since is another file now.
+            for p in sorted(had, reverse=True):
+                if _id(p) != had[p]:
+                    continue
+                with contextlib.suppress(OSError):
+                    if os.path.isdir(p) and not os.path.islink(p):
+                        os.rmdir(p)
+                    else:
+                        os.unlink(p)
+        self.removed = []
+
+    def discard(self, since=0):
+        for e in self.files[since:]:
+            self._drop(e)
+
+
+# The command's _Pending while run() runs.
 _pending = None
 
 
 def run(ap, write, *outputs):
     """Runs write(), a command's work that writes at the paths outputs (None: not given), and returns
-    its status (None taken as 0). An OSError ends it with status 1, its path named on stderr. When it
-    does not end with 0 (an error, an exit or a status), what it made at and under each output, and
-    the folders it made above one, is taken away. What was there before stays: unchanged when written
-    through replacing(), whose files are moved into place only once write() has succeeded. A run
-    inside another (one tool calling another's main) is part of the outer one."""
+    its status (None taken as 0). An OSError ends it with status 1, its path named on stderr. A failed
+    run (an error, an exit or a status other than 0) changes nothing that was there, as LEAVES says:
+    the files written through replacing() are moved into place, and the paths given to remove() taken
+    away, only once write() has succeeded; what it made at and under each output, and the folders it
+    made above one, is taken away. A run inside another (one tool calling another's main) is part of
+    the outer one: its files wait for the outer's end."""
     global _pending
     outer = _pending is not None
     if not outer:
-        _pending = []
+        _pending = _Pending()
+    since = len(_pending.files)
     made = [_Made(p) for p in outputs if p]
     done = False
     try:
         status = write() or 0
         if not status and not outer:
-            while _pending:
-                tmp, target, path = _pending.pop(0)
-                try:
-                    os.replace(tmp, target)
-                except OSError as e:
-                    raise OSError(e.errno, e.strerror, path)
+            _pending.commit()
         done = not status
     except OSError as e:
         ap.exit(1, "%s: %s\n" % (ap.prog, said(e)))
@@ -184,14 +266,39 @@ def run(ap, write, *outputs):
         raise
     finally:
         if not done:
-            for m in made:
-                m.undo()
+            _pending.discard(since)
+            # Once a file is in place the old one is gone: what is in place stays.
+            if not _pending.moved:
+                for m in made:
+                    m.undo()
         if not outer:
-            for tmp, _, _ in _pending:
-                with contextlib.suppress(OSError):
-                    os.unlink(tmp)
+            _pending.discard()
             _pending = None
     return status
+
+
+def remove(path):
+    """path, a file or a folder with all under it, taken away: at once outside run(); inside it once
+    the command has succeeded, what the command writes there after this call staying (what it wrote
+    there before is dropped now)."""
+    if _pending is not None:
+        _pending.remove(path)
+    else:
+        _take_away(path)
+
+
+def written(path):
+    """The file holding what this command wrote for path: inside run(), its temporary until the end."""
+    return (_pending.written(path) if _pending is not None else None) or path
+
+
+def written_under(folder):
+    """The files under folder, relative to it, that this command wrote: inside run() those it has
+    written so far; outside, where each is written at once, all that are there."""
+    if _pending is None:
+        return [os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs]
+    top = _key(folder)
+    return [os.path.relpath(k, top) for _, k, _ in _pending.files if _under(k, top)]
 
 
 def _umask():
@@ -232,7 +339,7 @@ def replacing(path, mode="w", private=False, folders=False, **kw):
         if _pending is None:
             os.replace(tmp, target)
         else:
-            _pending.append((tmp, target, path))
+            _pending.add(tmp, target, path)
     except OSError as e:
         with contextlib.suppress(OSError):
             os.unlink(tmp)

@@ -10,13 +10,16 @@ replace); --key sets any other of the 14 keys; --order reverse writes the key
 lines backwards; --extra-key adds a line naming a key outside the table;
 --owner-number renumbers the first owner line (0 or 5 make it unreadable);
 --pad appends spaces after the last line until the file is that long (511
-is read, 512 or more is not). Python standard library only.
+is read, 512 or more is not; at most 65,536). A key's value is a field of 8 hex
+digits: 0 to 0xFFFFFFFF. Python standard library only.
 """
 import argparse
 import sys
 
 import tool_args
 
+# A key line's value: "0x" and 8 hex digits.
+FIELD = 0xFFFFFFFF
 KEYS = ["SEDB", "SEDU", "SEIB", "SEIU", "SENB", "SENU", "SETB", "SLNG", "SLNS", "SMDL", "SIMT", "WVER", "RVER",
         "TVER"]
 
@@ -24,7 +27,8 @@ KEYS = ["SEDB", "SEDU", "SEIB", "SEIU", "SENB", "SENU", "SETB", "SLNG", "SLNS", 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
     ap.add_argument("out", metavar="OUT", help="the profile written")
-    ap.add_argument("--serial", nargs=3, type=int, default=[19, 4, 1234], metavar=("DATE", "LINE", "SEQ"))
+    ap.add_argument("--serial", nargs=3, type=tool_args.number(0, FIELD), default=[19, 4, 1234],
+                    metavar=("DATE", "LINE", "SEQ"), help="each 0 to 0xFFFFFFFF (4294967295)")
     # The profile is Latin-1 text.
     text = tool_args.latin1()
     ap.add_argument("--version", default="1.900", type=text)
@@ -36,7 +40,7 @@ def main():
     ap.add_argument("--order", choices=["table", "reverse"], default="table")
     ap.add_argument("--extra-key", type=text)
     ap.add_argument("--owner-number", type=int, default=1)
-    ap.add_argument("--pad", type=int)
+    ap.add_argument("--pad", type=tool_args.number(0, 65536), metavar="BYTES", help="0 to 65,536")
     a = ap.parse_args()
     values = {k: 0xFFFFFFFF for k in KEYS}
     values.update({"SMDL": 599, "WVER": 3, "RVER": 3, "TVER": 3})
@@ -47,6 +51,8 @@ def main():
             values[k] = int(v, 0)
         except ValueError:
             ap.error("--key wants KEY=NUMBER, not %r" % kv)
+        if not 0 <= values[k] <= FIELD:
+            ap.error("--key %s: %s is not 0 to 0x%X" % (k, v, FIELD))
     lines = ["Profile:Ver.1.010", "Ver.%s;Dat.%s;Rev.%s;Spd.%s" % (a.version, a.date, a.rev, a.speed)]
     keys = KEYS if a.order == "table" else [k for k in reversed(KEYS) if k != "TVER"] + ["TVER"]
     if a.extra_key:

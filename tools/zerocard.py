@@ -213,7 +213,7 @@ def write(outdir, level=20, scene="shore", south=False, tail="hemi", cols=4, row
     os.makedirs(folder, exist_ok=True)
 
     def put(name, data):
-        with open(os.path.join(folder, name), "wb") as f:
+        with tool_args.replacing(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
     put("dwvudgrid.bin", b"DWV\0")
@@ -256,13 +256,13 @@ def write(outdir, level=20, scene="shore", south=False, tail="hemi", cols=4, row
         "files": files,
         "defects": sorted(defects),
     }
-    with open(os.path.join(outdir, "zerocard.json"), "w") as f:
+    with tool_args.replacing(os.path.join(outdir, "zerocard.json")) as f:
         json.dump(facts, f, indent=1)
     return facts
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     ap.add_argument("outdir", metavar="OUTDIR", help="the card's root folder")
     ap.add_argument("--level", type=int, choices=sorted(LEVELS), default=20)
     ap.add_argument("--scene", choices=("shore", "dot-land", "dot-water", "water"), default="shore")
@@ -271,10 +271,13 @@ def main(argv=None):
     ap.add_argument("--cols", type=tool_args.number(1, 64), default=4, help="cells across (1 to 64)")
     ap.add_argument("--rows", type=tool_args.number(1, 64), default=4, help="cells up (1 to 64)")
     ap.add_argument("--subfiles", type=tool_args.number(1, 26), default=1, help="subfiles A, B, ... (1 to 26)")
-    ap.add_argument("--missing-cell", type=int, default=-1)
+    ap.add_argument("--missing-cell", type=tool_args.number(-1), default=-1, metavar="N",
+                    help="a cell left out of the tiles, 0 to COLS x ROWS - 1 (default -1: none)")
     ap.add_argument("--prefix", default="zl", type=tool_args.latin1(2, 1, name=True))
     ap.add_argument("--defect", action="append", default=[], metavar="NAME", choices=sorted(DEFECTS))
     opts = ap.parse_args(argv)
+    if opts.missing_cell >= opts.cols * opts.rows:
+        ap.error("argument --missing-cell: %d is not a cell of %d x %d" % (opts.missing_cell, opts.cols, opts.rows))
 
     def fill():
         write(opts.outdir, opts.level, opts.scene, opts.south, opts.tail, opts.cols, opts.rows, opts.subfiles,

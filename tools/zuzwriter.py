@@ -272,7 +272,7 @@ class ZuzWriter:
             if i != 0 and i == getattr(self, "drop_segment", None):
                 continue
             path = segment_file_name(base, i)
-            with open(path, "wb") as f:
+            with tool_args.replacing(path, "wb") as f:
                 f.write(img)
             paths.append(path)
         return paths
@@ -419,7 +419,7 @@ def apply_broken(writer, opts):
 # --- command line ---
 
 def build_parser(modules):
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog="exit status: 0 written, 1 not written, 2 usage")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     parser.add_argument("outdir", metavar="OUTDIR", help="the folder the file set goes in")
     # The segments' names put "kNN" for the base name's extension, or add ".kNN".
     parser.add_argument("--name", default="zadadar.zuz", type=tool_args.file_name(".k00"),

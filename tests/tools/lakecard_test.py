@@ -192,7 +192,9 @@ class Defects(unittest.TestCase):
 
     def test_unknown_defect_is_refused(self):
         with tempfile.TemporaryDirectory() as d:
-            self.assertEqual(lakecard.main([d, "--defect", "no-such-thing"]), 2)
+            with self.assertRaises(SystemExit) as end:
+                lakecard.main([d, "--defect", "no-such-thing"])
+            self.assertEqual(2, end.exception.code)
 
 
 if __name__ == "__main__":

@@ -328,6 +328,72 @@ TEST_F(ToolMade, AnOutputTheRunMadeGoesWithTheFoldersMadeAboveItUnlessKept)
     }
 }
 
+// Writes `text` whole at `path`, as a tool does.
+bool Write(const std::string& path, const char* text)
+{
+    tool::OutFile out("t", path.c_str());
+    if (out.File() != nullptr)
+        std::fputs(text, out.File());
+    return out.Commit();
+}
+
+TEST_F(ToolMade, TheFilesARunWritesWaitForItsLastKeep)
+{
+    Put("a", "old a");
+    {
+        tool::Made folder(dir_.c_str());
+        tool::Made png(At("o.png").c_str());
+        ASSERT_TRUE(Write(At("a"), "half"));
+        ASSERT_TRUE(Write(At("a"), "new a")); // written again: the last writing is the file
+        ASSERT_TRUE(Write(At("o.png"), "png"));
+        EXPECT_EQ("old a", Text("a"));
+        EXPECT_TRUE(folder.Keep());
+        EXPECT_EQ("old a", Text("a")); // the png's run is not over
+        EXPECT_EQ(0u, Names().count("o.png"));
+        EXPECT_TRUE(png.Keep());
+    }
+    EXPECT_EQ("new a", Text("a"));
+    EXPECT_EQ("png", Text("o.png"));
+    EXPECT_EQ((std::set<std::string>{"a", "o.png"}), Names());
+}
+
+TEST_F(ToolMade, ARunThatFailsLeavesTheFilesItWouldReplaceAsTheyWere)
+{
+    Put("a", "old a");
+    Put("b", "old b");
+    const std::set<std::string> before = All();
+    // Dropped before its Keep.
+    {
+        tool::Made made(dir_.c_str());
+        ASSERT_TRUE(Write(At("a"), "new a"));
+        ASSERT_TRUE(Write(At("n"), "new n"));
+    }
+    EXPECT_EQ(before, All());
+    EXPECT_EQ("old a", Text("a"));
+    // Ended before its Keep.
+    EXPECT_EXIT(
+        {
+            tool::Made made(dir_.c_str());
+            Write(At("a"), "new a");
+            std::exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(before, All());
+    EXPECT_EQ("old a", Text("a"));
+    // A folder made where a file goes after it was written: refused before any file moves in.
+    testing::internal::CaptureStderr();
+    {
+        tool::Made made(dir_.c_str());
+        ASSERT_TRUE(Write(At("a"), "new a"));
+        ASSERT_TRUE(Write(At("d"), "new d"));
+        ASSERT_EQ(0, mkdir(At("d").c_str(), 0755));
+        EXPECT_FALSE(made.Keep());
+    }
+    EXPECT_EQ("t: cannot write " + At("d") + ": Is a directory\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("old a", Text("a"));
+    EXPECT_EQ((std::set<std::string>{"a", "b", "d"}), Names());
+}
+
 TEST_F(ToolMade, WhatTheRunMadeGoesWhenTheProgramExitsBeforeKeep)
 {
     EXPECT_EXIT(

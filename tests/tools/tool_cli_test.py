@@ -110,8 +110,9 @@ CASES = {
 
 # How a command line that cannot be carried out ends, before or after a tool has begun to write: the
 # tool, its words, what the empty working folder is given first (a name ending in "/" a folder, in "|"
-# a FIFO, any other an empty file), the status and what stderr must name. No traceback, and the
-# folder holds just what it was given: nothing a tool made is left behind.
+# a FIFO, "NAME=TEXT" a file holding TEXT, any other an empty file), the status and what stderr must
+# name. No traceback, and the folder holds just what it was given, each file as it was: nothing a tool
+# made is left behind, and no file it would replace has changed.
 OUT = "f/x"  # below a plain file: no folder or file can be made there
 ENDS = [
     # Values refused at the command line: status 2, with the usage.
@@ -151,6 +152,14 @@ ENDS = [
     ("updateimage", ["o", "--entry", "k=" + "v" * 600], (), 2, "--entry"),
     ("zerocard", ["out", "--cols", str(10 ** 6)], (), 2, "--cols"),
     ("zerocard", ["out", "--prefix", "a/b"], (), 2, "--prefix"),
+    ("zerocard", ["out", "--missing-cell", "99999"], (), 2, "--missing-cell"),
+    ("lakecard", ["out", "--defect", "bogus"], (), 2, "bogus"),
+    ("unitprofile", ["o", "--pad", str(10 ** 12)], (), 2, "--pad"),
+    ("unitprofile", ["o", "--serial", "1", "2", str(2 ** 32)], (), 2, "--serial"),
+    # A dataset's name is one file name, never a path out of the card's chart folder.
+    ("damwrite", ["root", "--name", "../../escaped"], (), 2, "--name"),
+    ("damwrite", ["root", "--name", "n" * 300], (), 2, "--name"),
+    ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "a-b"], (), 2, "a-b"),
     # A missing input or one that is no regular file: status 1, named.
     ("perspcard", ["out", "--tables", "missing"], (), 1, "missing"),
     ("chartcard", ["out", "--tables", "missing"], (), 1, "missing"),
@@ -158,6 +167,11 @@ ENDS = [
     ("spira_keys", ["keys"], ("keys|",), 1, "keys"),
     ("ipcrypt_key", ["key"], ("key|",), 1, "key"),
     ("fishxml", ["fish.xml"], ("fish.xml|",), 1, "fish.xml"),
+    # A row that cannot be read: named with its line.
+    ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
+     ("o.tsv=1\tACHARE\tPLA\tx\t12\t-\n",), 1, "o.tsv:1: not a whole number"),
+    ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
+     ("o.tsv=# \u00e9\n1\tACH\udcffRE\tPLA\t1\t12\t-\n",), 1, "o.tsv:2: not UTF-8"),
     # An output that cannot be written, named with status 1: every writer.
     ("acc_images", [OUT], ("f",), 1, OUT),
     ("aerialcard", [OUT], ("f",), 1, OUT),
@@ -200,41 +214,72 @@ ENDS = [
     ("zerocard", [OUT], ("f",), 1, OUT),
     ("zuzwriter", [OUT], ("f",), 1, OUT),
     ("accsim", [OUT], ("f",), 1, OUT),
-    ("damwrite", [OUT], ("f",), 1, OUT),
+    ("damwrite", [OUT], ("f",), 1, OUT + "/RUDIRARA/CHARTS: Not a directory"),
     ("fontsrc", [tool("chart_art.tsv"), OUT, "N"], ("f",), 1, OUT),
     ("imgwrite", [OUT], ("f",), 1, OUT),
     ("pbrender", [tool("s57_texts.tsv"), "--png", OUT], ("f",), 1, OUT),
     ("rasterscene", [OUT], ("f",), 1, OUT),
-    # A file a writer cannot make after it has written others (a folder in its place): named, and
-    # what it wrote before taken away.
-    ("acc_images", ["out"], ("out/", "out/image_59.bin/"), 1, "image_59.bin"),
-    ("aerialcard", ["out"], ("out/", "out/aerialcard.json/"), 1, "aerialcard.json"),
-    ("capturefiles", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
-    ("cardkinds", ["satellite", "out"], ("out/", "out/Shoalbk/", "out/Shoalbk/ABminfo.txt/"), 1, "ABminfo.txt"),
-    ("chartcard", ["out"], ("out/", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/", "out/RUDIRARA/CHARTS/TESTCARD.json/"),
-     1, "TESTCARD.json"),
-    ("fishcard", ["out"], ("out/", "out/lakes/", "out/lakes/l002"), 1, "l002"),
-    ("fishpkg", ["root", "p"], ("root/", "root/p/", "root/p/preview.png/"), 1, "preview.png"),
+    # Checked before the drawing: the reason named, and a FIFO never opened.
+    ("maprender", ["b.zuz", "no/o.png"], ("b.zuz",), 74, "no/o.png: No such file or directory"),
+    ("chartinfo", ["--fill", "root", "50,1", "--png", "no/o.png"], ("root/",), 1,
+     "no/o.png: No such file or directory"),
+    ("chartinfo", ["--fill", "root", "50,1", "--png", "o.png"], ("root/", "o.png|"), 1,
+     "o.png: not a regular file"),
+    # A file a writer cannot make after it has written others (a folder in its place), over an earlier
+    # output holding a file the run writes before it ("old"): named, what it wrote taken away, and the
+    # old file as it was.
+    ("acc_images", ["out"], ("out/", "out/image_60.bin=old", "out/image_59.bin/"), 1, "image_59.bin"),
+    ("aerialcard", ["out"], ("out/", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/", "out/RUDIRARA/CHARTS/TESTCARD.AP=old",
+                             "out/aerialcard.json/"), 1, "aerialcard.json"),
+    ("aerialcard", ["out", "--panoramic"], ("out/", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/",
+                                            "out/RUDIRARA/CHARTS/TESTCARD.PP=old", "out/panoramic.json/"), 1,
+     "panoramic.json"),
+    ("ais_corpus", ["out"], ("out/", "out/class_a=old", "out/update/"), 1, "update"),
+    ("capturefiles", ["out"], ("out/", "out/S00001.PNG=old", "out/cases.tsv/"), 1, "cases.tsv"),
+    ("cardkinds", ["satellite", "out"], ("out/", "out/Shoalbk/", "out/Shoalbk/setup.bin=old",
+                                         "out/Shoalbk/ABminfo.txt/"), 1, "ABminfo.txt"),
+    ("chartcard", ["out", "--psg"], ("out/", "out/TESTCARD=old", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/",
+                                     "out/RUDIRARA/CHARTS/TESTCARD.PSG=old", "out/RUDIRARA/CHARTS/TESTCARD.NV2=old",
+                                     "out/RUDIRARA/CHARTS/TESTCARD.json/"), 1, "TESTCARD.json"),
+    ("fishcard", ["out"], ("out/", "out/lakes/", "out/lakes/lakelist.txt=old", "out/lakes/l002"), 1, "l002"),
+    ("fishcard", ["out", "--variant", "package"], ("out/", "out/lakes/", "out/lakes/lakelist.txt=old",
+                                                   "out/lakes/g001/", "out/lakes/g001/preview.png/"), 1,
+     "preview.png"),
+    ("fishpkg", ["root", "p"], ("root/", "root/p/", "root/p/data.gmq=old", "root/p/preview.png/"), 1, "preview.png"),
+    ("fuzzseeds", ["xmodem", "out"], ("out/", "out/receive=old", "out/send/"), 1, "send"),
     ("gen_kernel_objects", [os.path.join(ROOT, "src", "app", "kernel_objects.txt"), "--ids", "ids.h", "--cmds",
                             "cmds.h"], ("cmds.h/",), 1, "cmds.h"),
-    ("json_cases", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
-    ("lakecard", ["out"], ("out/", "out/lakecard.json/"), 1, "lakecard.json"),
-    ("perspcard", ["out"], ("out/", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/", "out/RUDIRARA/CHARTS/TESTCARD.NV2/"),
-     1, "TESTCARD.NV2"),
+    ("json_cases", ["out"], ("out/", "out/y_000.json=old", "out/cases.tsv/"), 1, "cases.tsv"),
+    # lakecard writes its folder afresh: what an earlier card had there stays when it fails.
+    ("lakecard", ["out"], ("out/", "out/Shoalbk/", "out/Shoalbk/setup.bin=old", "out/Shoalbk/stale.bin=old",
+                           "out/lakecard.json/"), 1, "lakecard.json"),
+    ("lakecard", ["out", "--lakes", "1", "--layer-charts"], ("out/", "out/Shoalbk/", "out/Shoalbk/setup.bin=old",
+                                                             "out/lakecard.json/"), 1, "lakecard.json"),
+    ("perspcard", ["out"], ("out/", "out/TESTCARD=old", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/",
+                            "out/RUDIRARA/CHARTS/TESTCARD.NV2/"), 1, "TESTCARD.NV2"),
     ("pilotbook", ["tree", "out"], ("out/", "out/rudirara/", "out/rudirara/charts/", "out/rudirara/charts/pb/",
-                                    "out/rudirara/charts/pb/harbours"), 1, "harbours"),
-    ("posphotos", ["out"], ("out/", "out/PHOTO2.png/"), 1, "PHOTO2.png"),
-    ("snapshotcard", ["out", "--at", "1,1"], ("out/", "out/SNAPSHOT/", "out/SNAPSHOT/S00003.DAT/"), 1, "S00003.DAT"),
-    ("spira_msgs", ["out"], ("out/", "out/cases.tsv/"), 1, "cases.tsv"),
-    ("zerocard", ["out"], ("out/", "out/zerocard.json/"), 1, "zerocard.json"),
+                                    "out/rudirara/charts/pb/index.pbp=old", "out/rudirara/charts/pb/harbours"), 1,
+     "harbours"),
+    ("pilotbook", ["cases", "out"], ("out/", "out/elements2001.pbp=old", "out/mixed.pbp/"), 1, "mixed.pbp"),
+    ("posphotos", ["out"], ("out/", "out/PHOTO1.png=old", "out/PHOTO2.png/"), 1, "PHOTO2.png"),
+    ("snapshotcard", ["out", "--at", "1,1"], ("out/", "out/SNAPSHOT/", "out/SNAPSHOT/S00001.PNG=old",
+                                              "out/SNAPSHOT/S00003.DAT/"), 1, "S00003.DAT"),
+    ("spira_msgs", ["out"], ("out/", "out/good_setSpiraMode_cmd.json=old", "out/cases.tsv/"), 1, "cases.tsv"),
+    ("zerocard", ["out"], ("out/", "out/Shoalbk/", "out/Shoalbk/setup.bin=old", "out/zerocard.json/"), 1,
+     "zerocard.json"),
+    ("zuzwriter", ["out", "--segment-size", "4096"], ("out/", "out/zadadar.zuz=old", "out/zadadar.k16/"), 1,
+     "zadadar.k16"),
     ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "N"], ("o.cpp/",), 1, "o.cpp"),
-    ("imgwrite", ["out"], ("out/", "out/untiled.jp2/"), 1, "untiled.jp2"),
-    ("imgwrite", ["out", "--jp2-seeds"], ("out/", "out/small_levels0/"), 1, "small_levels0"),
-    ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/TopDown/",
-                            "root/RUDIRARA/CHARTS/TopDown/Bay.tpg/"), 1, "Bay.tpg"),
+    ("imgwrite", ["out"], ("out/", "out/colour.jpg=old", "out/untiled.jp2/"), 1, "untiled.jp2"),
+    ("imgwrite", ["out", "--jp2-seeds"], ("out/", "out/small_tiles16=old", "out/small_levels0/"), 1,
+     "small_levels0"),
+    ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/Bay.DDS=old",
+                            "root/RUDIRARA/CHARTS/TopDown/", "root/RUDIRARA/CHARTS/TopDown/Bay.tpg/"), 1, "Bay.tpg"),
     ("damwrite", ["root", "--overlap"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/",
+                                         "root/RUDIRARA/CHARTS/Bay.D2T=old", "root/RUDIRARA/CHARTS/Cove.DDS=old",
                                          "root/RUDIRARA/CHARTS/Cove.D2T/"), 1, "Cove.D2T"),
-    ("rasterscene", ["out"], ("out/", "out/raster-symbols-5.png/"), 1, "raster-symbols-5.png"),
+    ("rasterscene", ["out"], ("out/", "out/raster-scene.png=old", "out/raster-symbols-5.png/"), 1,
+     "raster-symbols-5.png"),
 ]
 
 
@@ -327,18 +372,33 @@ class ToolCommandLines(unittest.TestCase):
 
     def make(self, names):
         for name in names:
+            name, _, text = name.partition("=")
             path = os.path.join(self.work, name.rstrip("/|"))
             if name.endswith("/"):
                 os.mkdir(path)
             elif name.endswith("|"):
                 os.mkfifo(path)
             else:
-                open(path, "w").close()
+                # A text's lone surrogates are the bytes that are no UTF-8.
+                with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write(text)
 
     def listing(self):
         found = set()
         for at, dirs, files in os.walk(self.work):
             found.update(os.path.relpath(os.path.join(at, n), self.work) for n in dirs + files)
+        return found
+
+    def contents(self):
+        """Every path in the working folder with what a regular file there holds (None: anything else)."""
+        found = {}
+        for name in self.listing():
+            path = os.path.join(self.work, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as f:
+                    found[name] = f.read()
+            else:
+                found[name] = None
         return found
 
     def test_bad_values_missing_inputs_and_unwritable_outputs_leave_nothing(self):
@@ -348,15 +408,16 @@ class ToolCommandLines(unittest.TestCase):
                 shutil.rmtree(self.work)
                 os.mkdir(self.work)
                 self.make(given)
-                before = self.listing()
+                before = self.contents()
+                # The unit's log, where a tool prints it, is not always UTF-8.
                 p = subprocess.run(command(name) + args, cwd=self.work, env=self.env, capture_output=True,
-                                   text=True, stdin=subprocess.DEVNULL, timeout=120)
+                                   text=True, errors="replace", stdin=subprocess.DEVNULL, timeout=120)
                 self.assertEqual(status, p.returncode, p.stdout + p.stderr)
                 self.assertIn(named, p.stderr)
                 self.assertNotIn("Traceback", p.stderr)
                 if status == 2:
                     self.assertIn("usage", p.stderr.lower())
-                self.assertEqual(sorted(before), sorted(self.listing()), "%s %s left files" % (name, " ".join(args)))
+                self.assertEqual(before, self.contents(), "%s %s left files or changed one" % (name, " ".join(args)))
 
     def test_a_failed_run_leaves_the_files_it_would_replace_as_they_were(self):
         # The first output is written whole before the second fails.
@@ -372,10 +433,10 @@ class ToolCommandLines(unittest.TestCase):
             self.assertEqual("old\n", f.read())
         self.assertEqual(["cmds.h", "ids.h"], sorted(self.listing()))
 
-    def test_a_dump_that_fails_on_a_later_raster_takes_away_those_it_wrote(self):
+    def test_a_dump_that_fails_on_a_later_raster_leaves_those_it_would_replace(self):
         card = os.path.join(self.tmp.name, "card")
         subprocess.run(command("damwrite") + [card], env=self.env, capture_output=True, check=True, timeout=120)
-        self.make(["d.png/"])
+        self.make(["a.png=old", "d.png/"])
         raster = ["--raster", "0", "0", "64"]
         p = subprocess.run(command("damdump") + [os.path.join(card, "RUDIRARA", "CHARTS", "Bay.DDS")] +
                            raster + ["a.png"] + raster + ["d.png"], cwd=self.work, env=self.env,
@@ -383,7 +444,7 @@ class ToolCommandLines(unittest.TestCase):
         self.assertEqual(1, p.returncode, p.stdout + p.stderr)
         self.assertIn("raster tile 0 type 0 64x64 -> a.png", p.stdout)
         self.assertIn("d.png", p.stderr)
-        self.assertEqual(["d.png"], sorted(self.listing()))
+        self.assertEqual({"a.png": b"old", "d.png": None}, self.contents())
 
     def test_every_python_writer_has_an_unwritable_output_in_ends(self):
         # A tool that makes a folder or opens a file to write is a writer; check_deps writes only its
@@ -394,6 +455,15 @@ class ToolCommandLines(unittest.TestCase):
             with open(tool(name + ".py")) as f:
                 if name != "check_deps" and writes.search(f.read()):
                     self.assertIn(name, covered, "%s writes files but has no row of ENDS writing to %s" % (name, OUT))
+
+    def test_python_writers_write_through_replacing(self):
+        # A file opened to write in place would change before the run ends; check_deps writes only its
+        # own logs in the build tree.
+        in_place = re.compile(r"(?<![\w.])open\((?:[^()]|\([^()]*\))*?[\"'][wa]b?[\"']")
+        for f in sorted(os.listdir(TOOLS)):
+            if f.endswith(".py") and f not in ("tool_args.py", "check_deps.py"):
+                with open(tool(f)) as text:
+                    self.assertIsNone(in_place.search(text.read()), "%s writes a file in place" % f)
 
 
 if __name__ == "__main__":

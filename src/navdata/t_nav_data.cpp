@@ -2023,17 +2023,21 @@ bool completesView(int dir, const std::vector<std::string>& view, const char* na
 
 // What the export's folders of the card folder dir are to the set in view
 // (view: the folder's entries). Once committed, ".ready" with what is in
-// view is the set; an empty one beside ".old" shows nothing of what is in
-// view, so neither is then taken as part of it. Before the commit ".old"
-// with what is in view is the set. FALSE when a folder cannot be listed.
+// view is the set: while ".old" is there it is never empty, and without
+// ".old" it holds the data file until it is empty (the data file goes in
+// last; the previous build moved its files in any order, but all before
+// ".old" went). Before the commit ".old" with what is in view is the set,
+// the staged ".new" beside it. FALSE when a folder cannot be listed.
 bool leftoverAt(int dir, const std::vector<std::string>& view, Leftover* p)
 {
     bool other = false, listed = true;
     const bool ready = exportFolderAt(dir, kReady, &other) == U_FILE_KIND_FOLDER;
     const bool aside = exportFolderAt(dir, kAside, &other) == U_FILE_KIND_FOLDER;
-    if (ready && completesView(dir, view, kReady, &p->files, &listed) && !(p->files.empty() && aside))
+    if (ready && completesView(dir, view, kReady, &p->files, &listed) &&
+        (p->files.empty() ? !aside : aside || isDataName(p->files.back())))
         p->rest = kReady;
-    else if (!ready && aside && completesView(dir, view, kAside, &p->files, &listed))
+    else if (!ready && aside && kindAt(dir, kStaging) == U_FILE_KIND_FOLDER &&
+             completesView(dir, view, kAside, &p->files, &listed))
         p->rest = kAside;
     else if (ready || aside)
         p->stale = true;

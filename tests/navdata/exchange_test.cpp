@@ -683,6 +683,8 @@ bool DataFile(const std::string& name) { return U_FILE_bCheckExtension(name.c_st
 bool TrackFile(const std::string& name) { return !DataFile(name); }
 bool AnyFile(const std::string&) { return true; }
 bool NoFile(const std::string&) { return false; }
+// The track of x (two tracks) that y (one) has no file for.
+bool TrackNotInY(const std::string& name) { return name == "001.CT"; }
 
 } // namespace
 
@@ -795,13 +797,19 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
             {"x in .old, no name in common, an empty .ready",
              {{y, "", AnyFile}, {x, "/.old", AnyFile, true}, {x, "/.ready", NoFile}},
              kUntouched},
+            {"a track of x in .ready", {{y, "", AnyFile}, {x, "/.ready", TrackNotInY}}, kUntouched},
+            {"a track of x in .old", {{y, "", AnyFile}, {x, "/.old", TrackNotInY}}, kUntouched},
             {"x in view, no name in common", {{y, "", AnyFile}, {x, "", AnyFile, true}}, kRefused},
             // An export's own cut states: y's files in view and in its folders.
-            {"y's tracks in .old", {{y, "", DataFile}, {y, "/.old", TrackFile}}, kSettled},
+            {"y's tracks in .old", {{y, "", DataFile}, {y, "/.old", TrackFile}, {y, "/.new", NoFile}}, kSettled},
             {"y's data file in .ready, x in .old",
              {{y, "", TrackFile}, {y, "/.ready", DataFile}, {x, "/.old", AnyFile}},
              kSettled},
             {"y in .ready, x in .old", {{y, "/.ready", AnyFile}, {x, "/.old", AnyFile}}, kSettled},
+            // The previous build settled the committed set in any order.
+            {"y's tracks in .ready, x in .old",
+             {{y, "", DataFile}, {y, "/.ready", TrackFile}, {x, "/.old", AnyFile}},
+             kSettled},
         };
         for (const Case& c : cases) {
             for (bool writable : {true, false}) {
@@ -812,13 +820,17 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
                     PlaceSet(p.set, p.under, p.pick, p.renamed);
                 const auto laid = Entries(Folder());
                 const auto expected = writable && c.outcome == kSettled ? yAlone : laid;
+                // The staging a settled card keeps is the next export's to clear.
+                const auto seen = [&] {
+                    return writable && c.outcome == kSettled ? Settled(Folder()) : Entries(Folder());
+                };
                 std::optional<WriteProtectedCard> protect;
                 if (!writable) {
                     protect.emplace(card, devroot + "/protected");
                     ASSERT_TRUE(protect->Mounted());
                 }
                 EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
-                EXPECT_EQ(expected, Entries(Folder())) << "put in";
+                EXPECT_EQ(expected, seen()) << "put in";
                 T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
                 s_notes.clear();
                 T_NAV_DATA_vDoImportFromMMC();
@@ -830,7 +842,7 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
                     EXPECT_EQ(y.note, s_notes.front());
                     EXPECT_TRUE(y.brings == Content()) << "not y alone";
                 }
-                EXPECT_EQ(expected, Entries(Folder())) << "imported";
+                EXPECT_EQ(expected, seen()) << "imported";
                 protect.reset();
                 if (!writable)
                     continue;

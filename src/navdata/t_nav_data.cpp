@@ -2052,17 +2052,19 @@ bool leftoverAt(int dir, const std::vector<std::string>& view, Leftover* p)
 }
 
 // Puts in place the set committed in ".ready" of the card folder dir
-// (files: those still there, the data file last); the last stays there
-// until ".old" is gone, so that ".old" goes only while ".ready" shows what
-// replaces it.
+// (files: those still there, the data file last); the data file stays
+// there until ".old" is gone, so that ".old" goes only while ".ready" shows
+// what replaces it. Without it (as the previous build left it), all go in
+// first: tracks alone in ".ready" count only beside ".old".
 bool bringIn(int dir, const std::vector<std::string>& files)
 {
     const int ready = openFolderAt(dir, kReady);
     bool ok = ready >= 0;
-    for (size_t k = 0; ok && k + 1 < files.size(); k++)
+    const size_t held = !files.empty() && isDataName(files.back()) ? 1 : 0;
+    for (size_t k = 0; ok && k + held < files.size(); k++)
         ok = moveAt("in", ready, files[k].c_str(), dir, files[k].c_str());
     ok = ok && fsync(dir) == 0 && removeFolderAt(dir, kAside);
-    if (ok && !files.empty())
+    if (ok && held != 0)
         ok = moveAt("in", ready, files.back().c_str(), dir, files.back().c_str());
     if (ready >= 0)
         close(ready);

@@ -575,9 +575,10 @@ private:
     bool m_mounted = false;
 };
 
-// Lets the first card step through and refuses every one after it.
-U32 g_stepsTaken = 0;
-bool FirstStepOnly(const char*, const char*) { return ++g_stepsTaken == 1; }
+// Lets the first g_stepsAllowed card steps through and refuses every one
+// after them.
+U32 g_stepsTaken = 0, g_stepsAllowed = 1;
+bool FirstStepsOnly(const char*, const char*) { return ++g_stepsTaken <= g_stepsAllowed; }
 
 } // namespace
 
@@ -610,7 +611,8 @@ TEST_F(ExchangeTest, CardOfAnExportCutAtAnyStepIsOfferedAndBringsInOneWholeSet)
                 ASSERT_TRUE(protect->Mounted());
             }
             g_stepsTaken = 0;
-            tnavdata::g_pfnCardStep = m == kSettlingStops ? FirstStepOnly : NULL;
+            g_stepsAllowed = 1;
+            tnavdata::g_pfnCardStep = m == kSettlingStops ? FirstStepsOnly : NULL;
             EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
             T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
             s_notes.clear();
@@ -763,7 +765,8 @@ void ExchangeTest::PlaceSet(const CardSet& set, const std::string& under, bool (
 // it; anything else is never read, moved or removed by putting the card in
 // or by the import, which reads the set in view alone (refused with two
 // data files in view); the export that follows replaces it all. The same
-// on a write-protected card, which is never written.
+// on a write-protected card, which is never written. Settling stopped after
+// any of its steps leaves the same set to read.
 TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAlone)
 {
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
@@ -857,6 +860,30 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
                 T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
                 T_NAV_DATA_vDoImportFromMMC();
                 EXPECT_TRUE(y.brings == Content()) << "the export did not put y in";
+            }
+            if (c.outcome != kSettled)
+                continue;
+            // Settling stopped after any of its steps (the card pulled, say):
+            // what it leaves reads as y whole.
+            bool stopped = true;
+            for (U32 allowed = 1; stopped; allowed++) {
+                SCOPED_TRACE(std::string(groups ? "sets with groups, " : "flat sets, ") + c.what +
+                             ", settling stopped after step " + std::to_string(allowed));
+                tsupport::RemoveTree(Folder());
+                for (const Place& p : c.card)
+                    PlaceSet(p.set, p.under, p.pick, p.renamed);
+                g_stepsTaken = 0;
+                g_stepsAllowed = allowed;
+                tnavdata::g_pfnCardStep = FirstStepsOnly;
+                EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
+                tnavdata::g_pfnCardStep = NULL;
+                stopped = g_stepsTaken > allowed;
+                T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+                s_notes.clear();
+                T_NAV_DATA_vDoImportFromMMC();
+                ASSERT_EQ(1u, s_notes.size());
+                EXPECT_EQ(y.note, s_notes.front());
+                EXPECT_TRUE(y.brings == Content()) << "not y alone";
             }
         }
     }

@@ -1931,24 +1931,44 @@ bool moveAll(const char* op, int from, int to)
     return ok;
 }
 
+// One entry of the folder dir unlinked (flags as unlinkat's).
+bool unlinkEntryAt(int dir, const char* name, int flags)
+{
+    if (!cardStep("remove", name) || unlinkat(dir, name, flags) != 0) {
+        log_me("nav export: remove %s failed: %s\n", name, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // The folder name of dir and everything in it removed, entry by entry: a
 // link goes as an entry, never what it names. A folder that is not there
-// is gone already.
+// is gone already. Folders nested deeper than any export makes are left
+// (those of a damaged card may loop). What is left is logged: nothing else
+// tells why every export onto the card fails.
 bool removeFolderAt(int dir, const char* name, int depth = 0)
 {
     const int fd = openFolderAt(dir, name);
-    if (fd < 0)
-        return errno == ENOENT;
+    if (fd < 0 && errno == ENOENT)
+        return true;
     std::vector<std::string> names;
-    bool ok = listAt(fd, &names);
+    bool ok = fd >= 0 && listAt(fd, &names);
     for (const std::string& n : names) {
-        if (kindAt(fd, n.c_str()) == U_FILE_KIND_FOLDER)
-            ok = depth < 8 && removeFolderAt(fd, n.c_str(), depth + 1) && ok;
-        else
-            ok = cardStep("remove", n.c_str()) && unlinkat(fd, n.c_str(), 0) == 0 && ok;
+        if (kindAt(fd, n.c_str()) != U_FILE_KIND_FOLDER) {
+            ok = unlinkEntryAt(fd, n.c_str(), 0) && ok;
+        } else if (depth < 8) {
+            ok = removeFolderAt(fd, n.c_str(), depth + 1) && ok;
+        } else {
+            log_me("nav export: %s in %s is nested too deep to remove\n", n.c_str(), name);
+            ok = false;
+        }
     }
-    close(fd);
-    return ok && cardStep("remove", name) && unlinkat(dir, name, AT_REMOVEDIR) == 0;
+    if (fd >= 0)
+        close(fd);
+    ok = ok && unlinkEntryAt(dir, name, AT_REMOVEDIR);
+    if (!ok && depth == 0)
+        log_me("nav export: %s could not be removed\n", name);
+    return ok;
 }
 
 // An export is staged in ".new"; the previous set is moved aside into

@@ -889,6 +889,35 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
     }
 }
 
+// A hidden folder of another set that the export cannot take away (its
+// folders nested deeper than it removes, as a damaged card's may loop):
+// each export fails and its log says what is in the way; the set in view
+// stays whole.
+TEST_F(ExchangeTest, HiddenFolderAnExportCannotRemoveIsNamedEachTimeAndTheSetInViewStays)
+{
+    const CardSet y = MakeSet("YS", 2, 1, true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlaceSet(y, "", AnyFile);
+    std::string deep = Folder() + "/.old";
+    for (int i = 0; i < 10; i++)
+        deep += "/SUB";
+    std::filesystem::create_directories(deep);
+    Write(deep + "/LOG.TXT", {1});
+    PutStore(y.store);
+    for (const char* when : {"first export", "next export"}) {
+        SCOPED_TRACE(when);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        EXPECT_NE(std::string::npos, log.find("nav export: SUB in SUB is nested too deep to remove")) << log;
+        EXPECT_NE(std::string::npos, log.find("nav export: .new could not be removed")) << log;
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
+    }
+}
+
 // An export onto a card whose export folders hold another set, stopped at
 // any of its steps, leaves the set in view whole or the new one whole; one
 // whose step before the commit fails says so and leaves the set in view

@@ -2131,19 +2131,19 @@ bool settleExport(int dir, bool bStaging, bool* pStale = NULL)
 }
 
 // The export's folders of the card folder dir that hold no part of the set
-// in view, replaced by the export once its set is staged in staging: each
-// goes into it whole, in one step, so a cut never leaves part of one beside
-// the set in view, and is removed there (what is left goes with the
-// staging). ".old" goes first: alone, what ".ready" holds still counts as
-// no part of the set in view.
-bool replaceStale(int dir, int staging)
+// in view, replaced by the export before it stages its set: each is renamed
+// the staging, in one step, and removed there (what is left goes with the
+// staging), so a cut never leaves part of one beside the set in view, nor
+// ".old" beside a staging, which would make it count. ".old" goes first:
+// alone, what ".ready" holds still counts as no part of the set in view.
+bool replaceStale(int dir)
 {
     bool ok = true;
     for (const char* name : {kAside, kReady}) {
         if (!ok || kindAt(dir, name) != U_FILE_KIND_FOLDER)
             continue;
         log_me("nav export: %s held no part of the set in view and is replaced\n", name);
-        ok = moveAt("discard", dir, name, staging, name) && removeFolderAt(staging, name);
+        ok = moveAt("discard", dir, name, dir, kStaging) && removeFolderAt(dir, kStaging);
     }
     return ok;
 }
@@ -2523,7 +2523,8 @@ BOOLEAN exportToCard(bool bSelected)
             const int dir = ok ? U_FILE_nOpenBelow(mount.c_str(), folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
             bool stale = false;
             const bool settled = dir >= 0 && settleExport(dir, true, &stale);
-            ok = ok && settled && cardStep("make", kStaging) && mkdirat(dir, kStaging, 0777) == 0;
+            ok = ok && settled && (!stale || replaceStale(dir)) && cardStep("make", kStaging) &&
+                 mkdirat(dir, kStaging, 0777) == 0;
             const int staging = ok ? openFolderAt(dir, kStaging) : -1;
             ok = ok && staging >= 0;
             std::vector<std::string> names;
@@ -2544,7 +2545,7 @@ BOOLEAN exportToCard(bool bSelected)
                 ok = writeTrackFile(staging, name, i, rec);
             }
             free(rec);
-            ok = ok && fsync(staging) == 0 && (!stale || replaceStale(dir, staging));
+            ok = ok && fsync(staging) == 0;
             if (staging >= 0)
                 close(staging);
             ok = ok && swapInSet(dir, names);

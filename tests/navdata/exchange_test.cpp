@@ -918,64 +918,82 @@ TEST_F(ExchangeTest, HiddenFolderAnExportCannotRemoveIsNamedEachTimeAndTheSetInV
     }
 }
 
-// An export onto a card whose export folders hold another set, stopped at
+// An export onto a card whose export folders hold another set (or only a
+// track of it, which a staging beside ".old" would make count), stopped at
 // any of its steps, leaves the set in view whole or the new one whole; one
 // whose step before the commit fails says so and leaves the set in view
 // whole. The next export puts the new set in.
 TEST_F(ExchangeTest, ExportCutOrFailingOnACardWithAnotherSetInItsFoldersLeavesOneWholeSet)
 {
-    const CardSet x = MakeSet("XS", 4, 2, true), y = MakeSet("YS", 2, 1, true);
-    ASSERT_FALSE(HasFatalFailure());
-    PlaceSet(y, "", AnyFile);
-    PlaceSet(x, "/.old", AnyFile);
-    PlaceSet(x, "/.ready", AnyFile, true);
-    const std::string saved = devroot + "/saved";
-    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
-    PutStore(y.store);
-    AddLinked(Wpt("LATER", 5, 5));
-    const auto next = Content();
-    const std::string store = devroot + "/store";
-    std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
-    const U32 steps = CountExportSteps();
-    const auto after = Entries(Folder());
-    std::vector<std::string> states;
-    CutExportAtEachStep(saved, steps, &states);
-    ASSERT_FALSE(HasFatalFailure());
-    bool sawNew = false;
-    for (size_t k = 0; k < states.size(); k++) {
-        SCOPED_TRACE("cut at step " + std::to_string(k + 1));
-        PutCard(states[k]);
-        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-        T_NAV_DATA_vDoImportFromMMC();
-        EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
-        const auto got = Content();
-        const bool isNew = got == next;
-        EXPECT_TRUE(isNew || got == y.brings);
-        EXPECT_FALSE(sawNew && !isNew) << "once the new set counts as in, it stays in";
-        sawNew = sawNew || isNew;
-        PutStore(store);
-        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-        EXPECT_EQ(after, Entries(Folder()));
-    }
-    EXPECT_TRUE(sawNew);
+    const struct Layout {
+        const char* what;
+        bool groups;
+        std::function<void(const CardSet& x)> hide;
+    } layouts[] = {
+        {"x in .old and, renamed, in .ready", true,
+         [&](const CardSet& x) {
+             PlaceSet(x, "/.old", AnyFile);
+             PlaceSet(x, "/.ready", AnyFile, true);
+         }},
+        {"a track of x in .old", false, [&](const CardSet& x) { PlaceSet(x, "/.old", TrackNotInY); }},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        const CardSet x = MakeSet("XS", 4, 2, l.groups), y = MakeSet("YS", 2, 1, l.groups);
+        ASSERT_FALSE(HasFatalFailure());
+        PlaceSet(y, "", AnyFile);
+        l.hide(x);
+        const std::string saved = devroot + "/saved";
+        tsupport::RemoveTree(saved);
+        std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+        PutStore(y.store);
+        AddLinked(Wpt("LATER", 5, 5));
+        const auto next = Content();
+        const std::string store = devroot + "/store";
+        tsupport::RemoveTree(store);
+        std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
+        const U32 steps = CountExportSteps();
+        const auto after = Entries(Folder());
+        std::vector<std::string> states;
+        CutExportAtEachStep(saved, steps, &states);
+        ASSERT_FALSE(HasFatalFailure());
+        bool sawNew = false;
+        for (size_t k = 0; k < states.size(); k++) {
+            SCOPED_TRACE("cut at step " + std::to_string(k + 1));
+            PutCard(states[k]);
+            T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+            T_NAV_DATA_vDoImportFromMMC();
+            EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+            const auto got = Content();
+            const bool isNew = got == next;
+            EXPECT_TRUE(isNew || got == y.brings);
+            EXPECT_FALSE(sawNew && !isNew) << "once the new set counts as in, it stays in";
+            sawNew = sawNew || isNew;
+            PutStore(store);
+            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            EXPECT_EQ(after, Entries(Folder()));
+            tsupport::RemoveTree(states[k]);
+        }
+        EXPECT_TRUE(sawNew);
 
-    PutCard(saved);
-    ASSERT_TRUE(ExportFailingAt(0));
-    const std::vector<std::string> recorded = g_steps;
-    const size_t commit = std::find(recorded.begin(), recorded.end(), "commit .new") - recorded.begin();
-    ASSERT_LT(commit, recorded.size());
-    ASSERT_NE(recorded.end(), std::find(recorded.begin(), recorded.end(), "discard .ready"));
-    for (size_t failing = 1; failing <= commit + 1; failing++) {
-        SCOPED_TRACE(recorded[failing - 1] + " fails");
         PutCard(saved);
-        EXPECT_FALSE(ExportFailingAt(failing));
-        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
-        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-        T_NAV_DATA_vDoImportFromMMC();
-        EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
-        PutStore(store);
-        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-        EXPECT_EQ(after, Entries(Folder()));
+        ASSERT_TRUE(ExportFailingAt(0));
+        const std::vector<std::string> recorded = g_steps;
+        const size_t commit = std::find(recorded.begin(), recorded.end(), "commit .new") - recorded.begin();
+        ASSERT_LT(commit, recorded.size());
+        ASSERT_NE(recorded.end(), std::find(recorded.begin(), recorded.end(), "discard .old"));
+        for (size_t failing = 1; failing <= commit + 1; failing++) {
+            SCOPED_TRACE(recorded[failing - 1] + " fails");
+            PutCard(saved);
+            EXPECT_FALSE(ExportFailingAt(failing));
+            EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+            T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+            T_NAV_DATA_vDoImportFromMMC();
+            EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
+            PutStore(store);
+            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            EXPECT_EQ(after, Entries(Folder()));
+        }
     }
 }
 

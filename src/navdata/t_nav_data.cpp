@@ -1943,9 +1943,9 @@ bool unlinkEntryAt(int dir, const char* name, int flags)
 
 // The folder name of dir and everything in it removed, entry by entry: a
 // link goes as an entry, never what it names. A folder that is not there
-// is gone already. Folders nested deeper than any export makes are left
-// (those of a damaged card may loop). What is left is logged: nothing else
-// tells why every export onto the card fails.
+// is gone already. Folders nested more than eight deep are left (those of
+// a damaged card may loop). What is left is logged by name: an export it
+// stops says nothing else of what is in its way.
 bool removeFolderAt(int dir, const char* name, int depth = 0)
 {
     const int fd = openFolderAt(dir, name);

@@ -1931,24 +1931,44 @@ bool moveAll(const char* op, int from, int to)
     return ok;
 }
 
+// One entry of the folder dir unlinked (flags as unlinkat's).
+bool unlinkEntryAt(int dir, const char* name, int flags)
+{
+    if (!cardStep("remove", name) || unlinkat(dir, name, flags) != 0) {
+        log_me("nav export: remove %s failed: %s\n", name, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 // The folder name of dir and everything in it removed, entry by entry: a
 // link goes as an entry, never what it names. A folder that is not there
-// is gone already.
+// is gone already. Folders nested more than eight deep are left (those of
+// a damaged card may loop). What is left is logged by name: an export it
+// stops says nothing else of what is in its way.
 bool removeFolderAt(int dir, const char* name, int depth = 0)
 {
     const int fd = openFolderAt(dir, name);
-    if (fd < 0)
-        return errno == ENOENT;
+    if (fd < 0 && errno == ENOENT)
+        return true;
     std::vector<std::string> names;
-    bool ok = listAt(fd, &names);
+    bool ok = fd >= 0 && listAt(fd, &names);
     for (const std::string& n : names) {
-        if (kindAt(fd, n.c_str()) == U_FILE_KIND_FOLDER)
-            ok = depth < 8 && removeFolderAt(fd, n.c_str(), depth + 1) && ok;
-        else
-            ok = cardStep("remove", n.c_str()) && unlinkat(fd, n.c_str(), 0) == 0 && ok;
+        if (kindAt(fd, n.c_str()) != U_FILE_KIND_FOLDER) {
+            ok = unlinkEntryAt(fd, n.c_str(), 0) && ok;
+        } else if (depth < 8) {
+            ok = removeFolderAt(fd, n.c_str(), depth + 1) && ok;
+        } else {
+            log_me("nav export: %s in %s is nested too deep to remove\n", n.c_str(), name);
+            ok = false;
+        }
     }
-    close(fd);
-    return ok && cardStep("remove", name) && unlinkat(dir, name, AT_REMOVEDIR) == 0;
+    if (fd >= 0)
+        close(fd);
+    ok = ok && unlinkEntryAt(dir, name, AT_REMOVEDIR);
+    if (!ok && depth == 0)
+        log_me("nav export: %s could not be removed\n", name);
+    return ok;
 }
 
 // An export is staged in ".new"; the previous set is moved aside into
@@ -2023,17 +2043,21 @@ bool completesView(int dir, const std::vector<std::string>& view, const char* na
 
 // What the export's folders of the card folder dir are to the set in view
 // (view: the folder's entries). Once committed, ".ready" with what is in
-// view is the set; an empty one beside ".old" shows nothing of what is in
-// view, so neither is then taken as part of it. Before the commit ".old"
-// with what is in view is the set. FALSE when a folder cannot be listed.
+// view is the set: while ".old" is there it is never empty, and without
+// ".old" it holds the data file until it is empty (the data file goes in
+// last; the previous build moved its files in any order, but all before
+// ".old" went). Before the commit ".old" with what is in view is the set,
+// the staged ".new" beside it. FALSE when a folder cannot be listed.
 bool leftoverAt(int dir, const std::vector<std::string>& view, Leftover* p)
 {
     bool other = false, listed = true;
     const bool ready = exportFolderAt(dir, kReady, &other) == U_FILE_KIND_FOLDER;
     const bool aside = exportFolderAt(dir, kAside, &other) == U_FILE_KIND_FOLDER;
-    if (ready && completesView(dir, view, kReady, &p->files, &listed) && !(p->files.empty() && aside))
+    if (ready && completesView(dir, view, kReady, &p->files, &listed) &&
+        (p->files.empty() ? !aside : aside || isDataName(p->files.back())))
         p->rest = kReady;
-    else if (!ready && aside && completesView(dir, view, kAside, &p->files, &listed))
+    else if (!ready && aside && kindAt(dir, kStaging) == U_FILE_KIND_FOLDER &&
+             completesView(dir, view, kAside, &p->files, &listed))
         p->rest = kAside;
     else if (ready || aside)
         p->stale = true;
@@ -2048,17 +2072,19 @@ bool leftoverAt(int dir, const std::vector<std::string>& view, Leftover* p)
 }
 
 // Puts in place the set committed in ".ready" of the card folder dir
-// (files: those still there, the data file last); the last stays there
-// until ".old" is gone, so that ".old" goes only while ".ready" shows what
-// replaces it.
+// (files: those still there, the data file last); the data file stays
+// there until ".old" is gone, so that ".old" goes only while ".ready" shows
+// what replaces it. Without it (as the previous build left it), all go in
+// first: tracks alone in ".ready" count only beside ".old".
 bool bringIn(int dir, const std::vector<std::string>& files)
 {
     const int ready = openFolderAt(dir, kReady);
     bool ok = ready >= 0;
-    for (size_t k = 0; ok && k + 1 < files.size(); k++)
+    const size_t held = !files.empty() && isDataName(files.back()) ? 1 : 0;
+    for (size_t k = 0; ok && k + held < files.size(); k++)
         ok = moveAt("in", ready, files[k].c_str(), dir, files[k].c_str());
     ok = ok && fsync(dir) == 0 && removeFolderAt(dir, kAside);
-    if (ok && !files.empty())
+    if (ok && held != 0)
         ok = moveAt("in", ready, files.back().c_str(), dir, files.back().c_str());
     if (ready >= 0)
         close(ready);
@@ -2105,19 +2131,19 @@ bool settleExport(int dir, bool bStaging, bool* pStale = NULL)
 }
 
 // The export's folders of the card folder dir that hold no part of the set
-// in view, replaced by the export once its set is staged in staging: each
-// goes into it whole, in one step, so a cut never leaves part of one beside
-// the set in view, and is removed there (what is left goes with the
-// staging). ".old" goes first: alone, what ".ready" holds still counts as
-// no part of the set in view.
-bool replaceStale(int dir, int staging)
+// in view, replaced by the export before it stages its set: each is renamed
+// the staging, in one step, and removed there (what is left goes with the
+// staging), so a cut never leaves part of one beside the set in view, nor
+// ".old" beside a staging, which would make it count. ".old" goes first:
+// alone, what ".ready" holds still counts as no part of the set in view.
+bool replaceStale(int dir)
 {
     bool ok = true;
     for (const char* name : {kAside, kReady}) {
         if (!ok || kindAt(dir, name) != U_FILE_KIND_FOLDER)
             continue;
         log_me("nav export: %s held no part of the set in view and is replaced\n", name);
-        ok = moveAt("discard", dir, name, staging, name) && removeFolderAt(staging, name);
+        ok = moveAt("discard", dir, name, dir, kStaging) && removeFolderAt(dir, kStaging);
     }
     return ok;
 }
@@ -2497,7 +2523,8 @@ BOOLEAN exportToCard(bool bSelected)
             const int dir = ok ? U_FILE_nOpenBelow(mount.c_str(), folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
             bool stale = false;
             const bool settled = dir >= 0 && settleExport(dir, true, &stale);
-            ok = ok && settled && cardStep("make", kStaging) && mkdirat(dir, kStaging, 0777) == 0;
+            ok = ok && settled && (!stale || replaceStale(dir)) && cardStep("make", kStaging) &&
+                 mkdirat(dir, kStaging, 0777) == 0;
             const int staging = ok ? openFolderAt(dir, kStaging) : -1;
             ok = ok && staging >= 0;
             std::vector<std::string> names;
@@ -2518,7 +2545,7 @@ BOOLEAN exportToCard(bool bSelected)
                 ok = writeTrackFile(staging, name, i, rec);
             }
             free(rec);
-            ok = ok && fsync(staging) == 0 && (!stale || replaceStale(dir, staging));
+            ok = ok && fsync(staging) == 0;
             if (staging >= 0)
                 close(staging);
             ok = ok && swapInSet(dir, names);

@@ -575,9 +575,10 @@ private:
     bool m_mounted = false;
 };
 
-// Lets the first card step through and refuses every one after it.
-U32 g_stepsTaken = 0;
-bool FirstStepOnly(const char*, const char*) { return ++g_stepsTaken == 1; }
+// Lets the first g_stepsAllowed card steps through and refuses every one
+// after them.
+U32 g_stepsTaken = 0, g_stepsAllowed = 1;
+bool FirstStepsOnly(const char*, const char*) { return ++g_stepsTaken <= g_stepsAllowed; }
 
 } // namespace
 
@@ -610,7 +611,8 @@ TEST_F(ExchangeTest, CardOfAnExportCutAtAnyStepIsOfferedAndBringsInOneWholeSet)
                 ASSERT_TRUE(protect->Mounted());
             }
             g_stepsTaken = 0;
-            tnavdata::g_pfnCardStep = m == kSettlingStops ? FirstStepOnly : NULL;
+            g_stepsAllowed = 1;
+            tnavdata::g_pfnCardStep = m == kSettlingStops ? FirstStepsOnly : NULL;
             EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
             T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
             s_notes.clear();
@@ -683,6 +685,8 @@ bool DataFile(const std::string& name) { return U_FILE_bCheckExtension(name.c_st
 bool TrackFile(const std::string& name) { return !DataFile(name); }
 bool AnyFile(const std::string&) { return true; }
 bool NoFile(const std::string&) { return false; }
+// The track of x (two tracks) that y (one) has no file for.
+bool TrackNotInY(const std::string& name) { return name == "001.CT"; }
 
 } // namespace
 
@@ -761,7 +765,8 @@ void ExchangeTest::PlaceSet(const CardSet& set, const std::string& under, bool (
 // it; anything else is never read, moved or removed by putting the card in
 // or by the import, which reads the set in view alone (refused with two
 // data files in view); the export that follows replaces it all. The same
-// on a write-protected card, which is never written.
+// on a write-protected card, which is never written. Settling stopped after
+// any of its steps leaves the same set to read.
 TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAlone)
 {
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
@@ -795,13 +800,19 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
             {"x in .old, no name in common, an empty .ready",
              {{y, "", AnyFile}, {x, "/.old", AnyFile, true}, {x, "/.ready", NoFile}},
              kUntouched},
+            {"a track of x in .ready", {{y, "", AnyFile}, {x, "/.ready", TrackNotInY}}, kUntouched},
+            {"a track of x in .old", {{y, "", AnyFile}, {x, "/.old", TrackNotInY}}, kUntouched},
             {"x in view, no name in common", {{y, "", AnyFile}, {x, "", AnyFile, true}}, kRefused},
             // An export's own cut states: y's files in view and in its folders.
-            {"y's tracks in .old", {{y, "", DataFile}, {y, "/.old", TrackFile}}, kSettled},
+            {"y's tracks in .old", {{y, "", DataFile}, {y, "/.old", TrackFile}, {y, "/.new", NoFile}}, kSettled},
             {"y's data file in .ready, x in .old",
              {{y, "", TrackFile}, {y, "/.ready", DataFile}, {x, "/.old", AnyFile}},
              kSettled},
             {"y in .ready, x in .old", {{y, "/.ready", AnyFile}, {x, "/.old", AnyFile}}, kSettled},
+            // The previous build settled the committed set in any order.
+            {"y's tracks in .ready, x in .old",
+             {{y, "", DataFile}, {y, "/.ready", TrackFile}, {x, "/.old", AnyFile}},
+             kSettled},
         };
         for (const Case& c : cases) {
             for (bool writable : {true, false}) {
@@ -812,13 +823,17 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
                     PlaceSet(p.set, p.under, p.pick, p.renamed);
                 const auto laid = Entries(Folder());
                 const auto expected = writable && c.outcome == kSettled ? yAlone : laid;
+                // The staging a settled card keeps is the next export's to clear.
+                const auto seen = [&] {
+                    return writable && c.outcome == kSettled ? Settled(Folder()) : Entries(Folder());
+                };
                 std::optional<WriteProtectedCard> protect;
                 if (!writable) {
                     protect.emplace(card, devroot + "/protected");
                     ASSERT_TRUE(protect->Mounted());
                 }
                 EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
-                EXPECT_EQ(expected, Entries(Folder())) << "put in";
+                EXPECT_EQ(expected, seen()) << "put in";
                 T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
                 s_notes.clear();
                 T_NAV_DATA_vDoImportFromMMC();
@@ -830,7 +845,7 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
                     EXPECT_EQ(y.note, s_notes.front());
                     EXPECT_TRUE(y.brings == Content()) << "not y alone";
                 }
-                EXPECT_EQ(expected, Entries(Folder())) << "imported";
+                EXPECT_EQ(expected, seen()) << "imported";
                 protect.reset();
                 if (!writable)
                     continue;
@@ -846,68 +861,139 @@ TEST_F(ExchangeTest, CardWithAnotherSetInTheExportsFoldersIsReadAsTheSetInViewAl
                 T_NAV_DATA_vDoImportFromMMC();
                 EXPECT_TRUE(y.brings == Content()) << "the export did not put y in";
             }
+            if (c.outcome != kSettled)
+                continue;
+            // Settling stopped after any of its steps (the card pulled, say):
+            // what it leaves reads as y whole.
+            bool stopped = true;
+            for (U32 allowed = 1; stopped; allowed++) {
+                SCOPED_TRACE(std::string(groups ? "sets with groups, " : "flat sets, ") + c.what +
+                             ", settling stopped after step " + std::to_string(allowed));
+                tsupport::RemoveTree(Folder());
+                for (const Place& p : c.card)
+                    PlaceSet(p.set, p.under, p.pick, p.renamed);
+                g_stepsTaken = 0;
+                g_stepsAllowed = allowed;
+                tnavdata::g_pfnCardStep = FirstStepsOnly;
+                EXPECT_TRUE(T_NAV_DATA_bCardHasNavData(0)) << "no import offered";
+                tnavdata::g_pfnCardStep = NULL;
+                stopped = g_stepsTaken > allowed;
+                T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+                s_notes.clear();
+                T_NAV_DATA_vDoImportFromMMC();
+                ASSERT_EQ(1u, s_notes.size());
+                EXPECT_EQ(y.note, s_notes.front());
+                EXPECT_TRUE(y.brings == Content()) << "not y alone";
+            }
         }
     }
 }
 
-// An export onto a card whose export folders hold another set, stopped at
+// A hidden folder of another set that the export cannot take away (its
+// folders nested deeper than it removes, as a damaged card's may loop):
+// each export fails and its log says what is in the way; the set in view
+// stays whole.
+TEST_F(ExchangeTest, HiddenFolderAnExportCannotRemoveIsNamedEachTimeAndTheSetInViewStays)
+{
+    const CardSet y = MakeSet("YS", 2, 1, true);
+    ASSERT_FALSE(HasFatalFailure());
+    PlaceSet(y, "", AnyFile);
+    std::string deep = Folder() + "/.old";
+    for (int i = 0; i < 10; i++)
+        deep += "/SUB";
+    std::filesystem::create_directories(deep);
+    Write(deep + "/LOG.TXT", {1});
+    PutStore(y.store);
+    for (const char* when : {"first export", "next export"}) {
+        SCOPED_TRACE(when);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+        EXPECT_NE(std::string::npos, log.find("nav export: SUB in SUB is nested too deep to remove")) << log;
+        EXPECT_NE(std::string::npos, log.find("nav export: .new could not be removed")) << log;
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        T_NAV_DATA_vDoImportFromMMC();
+        EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
+    }
+}
+
+// An export onto a card whose export folders hold another set (or only a
+// track of it, which a staging beside ".old" would make count), stopped at
 // any of its steps, leaves the set in view whole or the new one whole; one
 // whose step before the commit fails says so and leaves the set in view
 // whole. The next export puts the new set in.
 TEST_F(ExchangeTest, ExportCutOrFailingOnACardWithAnotherSetInItsFoldersLeavesOneWholeSet)
 {
-    const CardSet x = MakeSet("XS", 4, 2, true), y = MakeSet("YS", 2, 1, true);
-    ASSERT_FALSE(HasFatalFailure());
-    PlaceSet(y, "", AnyFile);
-    PlaceSet(x, "/.old", AnyFile);
-    PlaceSet(x, "/.ready", AnyFile, true);
-    const std::string saved = devroot + "/saved";
-    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
-    PutStore(y.store);
-    AddLinked(Wpt("LATER", 5, 5));
-    const auto next = Content();
-    const std::string store = devroot + "/store";
-    std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
-    const U32 steps = CountExportSteps();
-    const auto after = Entries(Folder());
-    std::vector<std::string> states;
-    CutExportAtEachStep(saved, steps, &states);
-    ASSERT_FALSE(HasFatalFailure());
-    bool sawNew = false;
-    for (size_t k = 0; k < states.size(); k++) {
-        SCOPED_TRACE("cut at step " + std::to_string(k + 1));
-        PutCard(states[k]);
-        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-        T_NAV_DATA_vDoImportFromMMC();
-        EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
-        const auto got = Content();
-        const bool isNew = got == next;
-        EXPECT_TRUE(isNew || got == y.brings);
-        EXPECT_FALSE(sawNew && !isNew) << "once the new set counts as in, it stays in";
-        sawNew = sawNew || isNew;
-        PutStore(store);
-        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-        EXPECT_EQ(after, Entries(Folder()));
-    }
-    EXPECT_TRUE(sawNew);
+    const struct Layout {
+        const char* what;
+        bool groups;
+        std::function<void(const CardSet& x)> hide;
+    } layouts[] = {
+        {"x in .old and, renamed, in .ready", true,
+         [&](const CardSet& x) {
+             PlaceSet(x, "/.old", AnyFile);
+             PlaceSet(x, "/.ready", AnyFile, true);
+         }},
+        {"a track of x in .old", false, [&](const CardSet& x) { PlaceSet(x, "/.old", TrackNotInY); }},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        const CardSet x = MakeSet("XS", 4, 2, l.groups), y = MakeSet("YS", 2, 1, l.groups);
+        ASSERT_FALSE(HasFatalFailure());
+        PlaceSet(y, "", AnyFile);
+        l.hide(x);
+        const std::string saved = devroot + "/saved";
+        tsupport::RemoveTree(saved);
+        std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+        PutStore(y.store);
+        AddLinked(Wpt("LATER", 5, 5));
+        const auto next = Content();
+        const std::string store = devroot + "/store";
+        tsupport::RemoveTree(store);
+        std::filesystem::copy(root, store, std::filesystem::copy_options::recursive);
+        const U32 steps = CountExportSteps();
+        const auto after = Entries(Folder());
+        std::vector<std::string> states;
+        CutExportAtEachStep(saved, steps, &states);
+        ASSERT_FALSE(HasFatalFailure());
+        bool sawNew = false;
+        for (size_t k = 0; k < states.size(); k++) {
+            SCOPED_TRACE("cut at step " + std::to_string(k + 1));
+            PutCard(states[k]);
+            T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+            T_NAV_DATA_vDoImportFromMMC();
+            EXPECT_FALSE(T_NAV_DATA_sGetImportCounts().bReadFailed);
+            const auto got = Content();
+            const bool isNew = got == next;
+            EXPECT_TRUE(isNew || got == y.brings);
+            EXPECT_FALSE(sawNew && !isNew) << "once the new set counts as in, it stays in";
+            sawNew = sawNew || isNew;
+            PutStore(store);
+            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            EXPECT_EQ(after, Entries(Folder()));
+            tsupport::RemoveTree(states[k]);
+        }
+        EXPECT_TRUE(sawNew);
 
-    PutCard(saved);
-    ASSERT_TRUE(ExportFailingAt(0));
-    const std::vector<std::string> recorded = g_steps;
-    const size_t commit = std::find(recorded.begin(), recorded.end(), "commit .new") - recorded.begin();
-    ASSERT_LT(commit, recorded.size());
-    ASSERT_NE(recorded.end(), std::find(recorded.begin(), recorded.end(), "discard .ready"));
-    for (size_t failing = 1; failing <= commit + 1; failing++) {
-        SCOPED_TRACE(recorded[failing - 1] + " fails");
         PutCard(saved);
-        EXPECT_FALSE(ExportFailingAt(failing));
-        EXPECT_EQ("Export to MMC/SD card failed.", s_note);
-        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-        T_NAV_DATA_vDoImportFromMMC();
-        EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
-        PutStore(store);
-        EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
-        EXPECT_EQ(after, Entries(Folder()));
+        ASSERT_TRUE(ExportFailingAt(0));
+        const std::vector<std::string> recorded = g_steps;
+        const size_t commit = std::find(recorded.begin(), recorded.end(), "commit .new") - recorded.begin();
+        ASSERT_LT(commit, recorded.size());
+        ASSERT_NE(recorded.end(), std::find(recorded.begin(), recorded.end(), "discard .old"));
+        for (size_t failing = 1; failing <= commit + 1; failing++) {
+            SCOPED_TRACE(recorded[failing - 1] + " fails");
+            PutCard(saved);
+            EXPECT_FALSE(ExportFailingAt(failing));
+            EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+            T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+            T_NAV_DATA_vDoImportFromMMC();
+            EXPECT_TRUE(y.brings == Content()) << "the set in view is not whole";
+            PutStore(store);
+            EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+            EXPECT_EQ(after, Entries(Folder()));
+        }
     }
 }
 

@@ -2120,7 +2120,9 @@ bool settleExport(int dir, bool bStaging, bool* pStale = NULL)
         ok = from >= 0 && moveAll("back", from, dir);
         if (from >= 0)
             close(from);
-        ok = ok && removeFolderAt(dir, kAside);
+        // The files back in view are on the card before the folder that
+        // still held them goes.
+        ok = ok && fsync(dir) == 0 && removeFolderAt(dir, kAside);
         log_me("nav export: an unfinished export was %s\n", ok ? "undone" : "found and could not be undone");
     }
     if (pStale != NULL)

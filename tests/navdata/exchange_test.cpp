@@ -621,10 +621,11 @@ TEST_F(ExchangeTest, CardOfAnExportCutAtAnyStepIsOfferedAndBringsInOneWholeSet)
             ASSERT_FALSE(s_notes.empty());
             const std::string& got = s_notes.front();
             EXPECT_TRUE(got == previous || got == next) << got;
-            if (m == kWritable)
+            if (m == kWritable) {
                 isNew = got == next;
-            else
+            } else {
                 EXPECT_EQ(isNew, got == next) << "not the set the export settles to";
+            }
             if (m == kWriteProtected)
                 EXPECT_EQ(cut, Entries(Folder())) << "the write-protected card was written";
             protect.reset();

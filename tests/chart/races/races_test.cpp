@@ -149,6 +149,7 @@ struct HANG {
     std::condition_variable cv;
     bool bIn = false;
     bool bLetGo = false;
+    bool bOut = false; // the stand-in has returned: it uses the record no more
 };
 HANG* s_pHang = nullptr;
 
@@ -158,6 +159,8 @@ ssize_t HangingRead(int, void*, size_t, off_t)
     s_pHang->bIn = true;
     s_pHang->cv.notify_all();
     s_pHang->cv.wait(lock, [] { return s_pHang->bLetGo; });
+    s_pHang->bOut = true;
+    s_pHang->cv.notify_all();
     errno = EIO;
     return -1;
 }
@@ -196,6 +199,10 @@ TEST_F(ChartCache, PullIsNoticedWhileABlockReadHangs)
     EXPECT_EQ(v, PatternByte(3));
     a = 10;
     EXPECT_EQ(ReadN(id, &a, 1, &v), CH2_STATUS_CARD_REMOVED);
+    // The record lives on this test's stack.
+    std::unique_lock<std::mutex> lock(hang.m);
+    hang.cv.wait(lock, [&hang] { return hang.bOut; });
+    s_pHang = nullptr;
 }
 
 // Threads reading their own files while the cache keeps evicting: every

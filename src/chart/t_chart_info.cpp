@@ -162,6 +162,9 @@ Site NearestSite(S32 qualifier, const POINT& boat, const POSITION& boatPos)
     const T_CHART_INFO_TASK_SERVICES& s = s_services;
     if (s.pfnSetSiteFilters == nullptr || s.pfnGetClosestPortCodes == nullptr || s.pfnGetPortCoord == nullptr)
         return best;
+    const T_CHART_READS_SCOPE reads; // none while the charts reload
+    if (!reads.In())
+        return best;
     T_CHART_STATE* st = T_CHART_pState();
     for (S32 slot = 0; slot < T_CHART_MAX_CHARTS; slot++) {
         BPTABLE* table = st->pBluePagesTable[slot];
@@ -452,12 +455,22 @@ void T_CHART_INFO_vHandlePortInfoMenu(const POINT* pptMM, const POSITION* ppos)
 
     POINT port = {0, 0};
     int code = 0;
-    if (PortAt(&search, &port, &code)) {
-        const BOOLEAN bPilot = s_services.pfnPortHasPilotBookEntry != nullptr &&
-                               s_services.pfnPortHasPilotBookEntry(&port, nullptr, 0, nullptr, 0, nullptr);
-        const BOOLEAN bPhoto = PhotoAt(&port, TRUE);
-        if (U_CHART_CACHE_bRecoveryPointReached())
-            return;
+    BOOLEAN bPort = FALSE, bPilot = FALSE, bPhoto = FALSE;
+    {
+        // While the charts reload nothing is found: the screen opens on the
+        // position alone.
+        const T_CHART_READS_SCOPE reads;
+        if (reads.In()) {
+            bPort = PortAt(&search, &port, &code);
+            if (bPort)
+                bPilot = s_services.pfnPortHasPilotBookEntry != nullptr &&
+                         s_services.pfnPortHasPilotBookEntry(&port, nullptr, 0, nullptr, 0, nullptr);
+            bPhoto = PhotoAt(bPort ? &port : &search, bPort);
+        }
+    }
+    if (U_CHART_CACHE_bRecoveryPointReached())
+        return;
+    if (bPort) {
         if (bPilot || bPhoto) {
             printf("bPhotoAvailable\n");
             U8 n = 0;
@@ -473,9 +486,6 @@ void T_CHART_INFO_vHandlePortInfoMenu(const POINT* pptMM, const POSITION* ppos)
         }
         return;
     }
-    const BOOLEAN bPhoto = PhotoAt(&search, FALSE);
-    if (U_CHART_CACHE_bRecoveryPointReached())
-        return;
     if (bPhoto) {
         OpenScreen(TRUE, TRUE);
         T_CHART_INFO_vRequestPanoramicPhoto(&search, &searchPos, FALSE);
@@ -497,9 +507,14 @@ void T_CHART_INFO_vHandlePortInfoMenuSelection(U32 u32Selection)
     Click(TRUE);
     POINT port = {0, 0};
     int code = 0;
+    // The port again at the cursor; none while the charts reload.
+    const auto portAt = [&] {
+        const T_CHART_READS_SCOPE reads;
+        return reads.In() && PortAt(&search, &port, &code);
+    };
     switch (u32Selection) {
     case PORT_INFO_MENU_PILOT_BOOK:
-        if (PortAt(&search, &port, &code) && !U_CHART_CACHE_bRecoveryPointReached()) {
+        if (portAt() && !U_CHART_CACHE_bRecoveryPointReached()) {
             POSITION pos;
             ToDegrees(&port, &pos);
             T_CHART_INFO_vRequestPilotBook(&port, &pos);
@@ -515,7 +530,7 @@ void T_CHART_INFO_vHandlePortInfoMenuSelection(U32 u32Selection)
         break;
     }
     case PORT_INFO_MENU_PANORAMIC_PHOTO:
-        if (PortAt(&search, &port, &code) && !U_CHART_CACHE_bRecoveryPointReached()) {
+        if (portAt() && !U_CHART_CACHE_bRecoveryPointReached()) {
             POSITION pos;
             ToDegrees(&port, &pos);
             OpenScreen(TRUE, TRUE);

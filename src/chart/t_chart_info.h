@@ -86,6 +86,8 @@ typedef struct tag_T_CHART_INFO_TASK_SERVICES {
     void (*pfnOpenPanoramicPhoto)(const POINT* pptMM, const POSITION* ppos, BOOLEAN bIsPortPos);
     void (*pfnRedrawGraph)(void);
     void (*pfnReset)(U32 u32Priority);
+    // The searches read the chart tables: the caller is inside the chart
+    // reads (T_CHART_bBeginChartReads) and uses what they give back there.
     BOOLEAN (*pfnGetPortAtCursor)(const POINT* pptCursor, POINT* pptPort, int* pnPortCode);
     BOOLEAN (*pfnPortHasPilotBookEntry)(const POINT* pptPort, char* pcFile, int nFileLen, char* pcMarina,
                                         int nMarinaLen, int* pnChartId);

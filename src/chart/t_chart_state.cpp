@@ -18,6 +18,7 @@ struct CHART_READS {
     std::condition_variable cv;
     U32 u32Drawings = 0;
     BOOLEAN bReloading = FALSE;
+    U32 u32Era = 0;
 } s_reads;
 
 void SetInitial(T_CHART_STATE* p)
@@ -64,6 +65,7 @@ void T_CHART_vBeginTablesReload(void)
 {
     std::unique_lock<std::mutex> lock(s_reads.m);
     s_reads.bReloading = TRUE;
+    s_reads.u32Era++;
     s_reads.cv.wait(lock, [] { return s_reads.u32Drawings == 0; });
 }
 
@@ -71,6 +73,12 @@ void T_CHART_vEndTablesReload(void)
 {
     std::lock_guard<std::mutex> lock(s_reads.m);
     s_reads.bReloading = FALSE;
+}
+
+U32 T_CHART_u32ChartTablesEra(void)
+{
+    std::lock_guard<std::mutex> lock(s_reads.m);
+    return s_reads.u32Era;
 }
 
 const T_CHART_SERVICES* T_CHART_pServices(void)

@@ -91,8 +91,9 @@ typedef struct tag_T_CHART_STATE {
 T_CHART_STATE* T_CHART_pState(void);
 
 // The chart tables above and the chart files behind them are set up anew by
-// the chart task's reload alone. A drawing of another task reads them between
-// these two, which never wait: FALSE while a reload runs (the drawing goes
+// the chart task's reload alone. A drawing, query or search of another task
+// (view, 3D, chart information, navigation) reads them between these two,
+// which never wait: FALSE while a reload runs (the drawing goes
 // without charts, and ends nothing). A reload waits for the drawings under
 // way to end, so that none meets a table or a file half set up; a drawing
 // kept across calls asks again whether its file is the one it began on.
@@ -102,6 +103,10 @@ void T_CHART_vEndChartReads(void);
 // the first returns once every drawing begun has ended.
 void T_CHART_vBeginTablesReload(void);
 void T_CHART_vEndTablesReload(void);
+// The number of reloads begun. A reader that keeps something of the tables
+// (a port-services table, a place in a file) past its reads notes this
+// inside them, and uses what it kept in later reads only while it is the same.
+U32 T_CHART_u32ChartTablesEra(void);
 // T_CHART_bBeginChartReads for one scope.
 class T_CHART_READS_SCOPE {
 public:

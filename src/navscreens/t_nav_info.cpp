@@ -624,6 +624,10 @@ ERRORCODE PsgResourceText(void* pUser, ULONG ulId, char* pOut, UINT16* pLength)
 
 } // namespace
 
+namespace {
+BOOLEAN DrawGraph(void);
+} // namespace
+
 namespace tnavinfo {
 
 void T_NAV_INFO_vTranslateAmpersand(char* pOutput, U32 u32Size, const char* pInput, U32 u32Len)
@@ -789,11 +793,12 @@ static void OpenGraph(BPTABLE* pTable, S32 nSiteCode, BOOLEAN bTide)
     if (!s_Info.bActive || s_Info.bPhotoActive || s_Info.bGraphPresent || !H_DATABASE_bFetchValidU32(FCID_IDTM, &now))
         return;
     s_Info.pBluePagesTable = pTable;
+    s_Info.u32TablesEra = T_CHART_u32ChartTablesEra(); // the fill is inside the chart reads
     s_Info.nSiteCode = nSiteCode;
     s_Info.bGraphIsTideStation = bTide;
     s_Info.nGraphDate = (S32)now;
     s_Info.pGraphBitmap = SharedBitmap(kGraphWidth, kGraphHeight);
-    s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
+    s_Info.bGraphPresent = DrawGraph();
 }
 
 void T_NAV_INFO_vGetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM,
@@ -1001,6 +1006,10 @@ void T_NAV_INFO_vAddChartInfo(POINT pt)
         pt.y = kWorldTop;
     if (pt.y < -kWorldTop)
         pt.y = -kWorldTop;
+    // None while the charts reload: the rows hold the position alone.
+    const T_CHART_READS_SCOPE reads;
+    if (!reads.In())
+        return;
     static MAPCONTEXT2 s_Map;
     RESOURCECONTEXT2* res = nullptr;
     // A view without a chart at the point still answers, without resources.
@@ -1012,7 +1021,8 @@ void T_NAV_INFO_vAddChartInfo(POINT pt)
     RESOURCECONTEXT2* pp = nullptr;
     U_CHART_CACHE_SLOT chart;
     // The guide and the photos of one opening of the chart.
-    if (T_CHART_bChartsAreLoaded() && U_CHART_CACHE_bGetSlot(s_Map.sRecordContext.sChartContext.ChartId, &chart)) {
+    if (T_CHART_pState()->bChartsAvailable &&
+        U_CHART_CACHE_bGetSlot(s_Map.sRecordContext.sChartContext.ChartId, &chart)) {
         if (!T_CHART_bGetResourceContext(&psg, chart.s32PSG))
             psg = nullptr;
         if (!T_CHART_bGetResourceContext(&pp, chart.s32PP))
@@ -1895,7 +1905,10 @@ void CurrentGraph(BITMAP* b, const float* pafSpeed, const float* pafDirection, S
 
 } // namespace
 
-BOOLEAN T_NAV_INFO_bDrawGraph(void)
+namespace {
+
+// The graph drawn anew, inside the chart reads of the tables it was opened on.
+BOOLEAN DrawGraph(void)
 {
     InfoLock lock;
     BITMAP* b = s_Info.pGraphBitmap;
@@ -1920,6 +1933,18 @@ BOOLEAN T_NAV_INFO_bDrawGraph(void)
     else
         CurrentGraph(b, intensity, direction, xMarker);
     return TRUE;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_INFO_bDrawGraph(void)
+{
+    // The station's table is of the chart tables the graph was opened on: a
+    // reload since has freed it, and one under way is not waited for.
+    const T_CHART_READS_SCOPE reads;
+    if (!reads.In() || T_CHART_u32ChartTablesEra() != s_Info.u32TablesEra)
+        return FALSE;
+    return DrawGraph();
 }
 
 void T_NAV_INFO_vRedrawGraph(void)
@@ -2270,12 +2295,19 @@ void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* /*ppos*/)
     char file[128] = {}, path[127] = {}, marina[127] = {};
     int chart = -1;
     U_CHART_CACHE_vArmRecoveryPoint();
-    const bool entry = pptMM != nullptr &&
-                       T_NAV_INFO_bPortHasPilotBookEntry(pptMM, file, sizeof file, marina, 126, &chart) &&
-                       !U_CHART_CACHE_bRecoveryPointReached();
+    bool entry = false;
+    S32 device = 2;
+    {
+        // The port and its card from one set of chart tables: none while they reload.
+        const T_CHART_READS_SCOPE reads;
+        entry = reads.In() && pptMM != nullptr &&
+                T_NAV_INFO_bPortHasPilotBookEntry(pptMM, file, sizeof file, marina, 126, &chart) &&
+                !U_CHART_CACHE_bRecoveryPointReached();
+        if (entry)
+            device = U_CHART_CACHE_s32GetChartDevice(chart) == 0 ? 2 : 3; // first or second card
+    }
     if (entry && strlen(file) <= 126 && PilotBookPath(file, path, sizeof path) && s_svc.pfnMakeURL != nullptr &&
         s_svc.pfnLoadURL != nullptr) {
-        const S32 device = U_CHART_CACHE_s32GetChartDevice(chart) == 0 ? 2 : 3; // first or second card
         char* url = s_svc.pfnMakeURL("file", nullptr, device, path);
         if (url != nullptr) {
             s_svc.pfnLoadURL(0, url, device, marina, 0);
@@ -2456,6 +2488,38 @@ BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptPosition, MAPCONTEXT2* pMap, FEATUR
     return e == CH2_STATUS_SUCCESS ? TRUE : FALSE;
 }
 
+namespace {
+
+// The photo's file-number prefix (attribute imgfil) and folder (flpath, a
+// text or a resource text) of the object found.
+bool PhotoTexts(MAPCONTEXT2* pMap, FEATURECONTEXT2* pFeature, RESOURCECONTEXT2* pResource, char* prefix,
+                U32 u32PrefixSize, char* folder, U32 u32FolderSize)
+{
+    ATTRIBUTEINFO2 attr;
+    memset(&attr, 0, sizeof attr);
+    ERRORCODE e = ch2_GetSpecificAttribute(pMap, pFeature, &attr, 213); // imgfil
+    if (e < 0x10000000u || !PhotoPrefix(attr, prefix, u32PrefixSize))
+        return false;
+    memset(&attr, 0, sizeof attr);
+    e = ch2_GetSpecificAttribute(pMap, pFeature, &attr, 214); // flpath
+    if (e < 0x10000000u)
+        return false;
+    if (e == CH2_STATUS_SUCCESS && attr.ucAttributeType == CH2_ATTR_STRING) {
+        SINT n = attr.uAttributeValue.sString.iNoOfCharsInString;
+        n = n < 0 ? 0 : n > (SINT)u32FolderSize - 1 ? (SINT)u32FolderSize - 1 : n;
+        memcpy(folder, attr.uAttributeValue.sString.cString, (size_t)n);
+        folder[n] = 0;
+    } else if (e == CH2_STATUS_SUCCESS && pResource != nullptr) {
+        UINT16 len = (UINT16)(u32FolderSize - 1);
+        const bool read = ch2_GetResourceText(attr.uAttributeValue.ulResourceId, pResource, folder, &len) >= 0x10000000u;
+        folder[len < u32FolderSize ? len : u32FolderSize - 1] = 0;
+        return read;
+    }
+    return true;
+}
+
+} // namespace
+
 void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* /*ppos*/, BOOLEAN bIsPortPos)
 {
     MAPCONTEXT2 map;
@@ -2466,28 +2530,14 @@ void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* /*ppos*/
     U_CHART_CACHE_vArmRecoveryPoint();
     POINT at = pptMM != nullptr ? *pptMM : POINT{0, 0};
     char prefix[16] = {}, folder[128] = {};
-    bool found = pptMM != nullptr && T_NAV_INFO_bSearchForPhoto(&at, &map, &feature, &resource, bIsPortPos);
-    ATTRIBUTEINFO2 attr;
-    if (found) {
-        memset(&attr, 0, sizeof attr);
-        const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 213); // imgfil
-        found = e >= 0x10000000u && PhotoPrefix(attr, prefix, sizeof prefix);
-    }
-    if (found) {
-        memset(&attr, 0, sizeof attr);
-        const ERRORCODE e = ch2_GetSpecificAttribute(&map, &feature, &attr, 214); // flpath
-        if (e < 0x10000000u) {
-            found = false;
-        } else if (e == CH2_STATUS_SUCCESS && attr.ucAttributeType == CH2_ATTR_STRING) {
-            SINT n = attr.uAttributeValue.sString.iNoOfCharsInString;
-            n = n < 0 ? 0 : n > (SINT)sizeof folder - 1 ? (SINT)sizeof folder - 1 : n;
-            memcpy(folder, attr.uAttributeValue.sString.cString, (size_t)n);
-            folder[n] = 0;
-        } else if (e == CH2_STATUS_SUCCESS && resource != nullptr) {
-            UINT16 len = sizeof folder - 1;
-            found = ch2_GetResourceText(attr.uAttributeValue.ulResourceId, resource, folder, &len) >= 0x10000000u;
-            folder[len < sizeof folder ? len : sizeof folder - 1] = 0;
-        }
+    // The photo's object and its texts from one set of chart tables: none
+    // while they reload. The picture itself is a file of its own.
+    bool found = false;
+    {
+        const T_CHART_READS_SCOPE reads;
+        found = reads.In() && pptMM != nullptr &&
+                T_NAV_INFO_bSearchForPhoto(&at, &map, &feature, &resource, bIsPortPos) &&
+                PhotoTexts(&map, &feature, resource, prefix, sizeof prefix, folder, sizeof folder);
     }
     if (found && !U_CHART_CACHE_bRecoveryPointReached()) {
         if (PhotoFolder(folder))

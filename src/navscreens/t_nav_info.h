@@ -99,6 +99,8 @@ void T_NAV_INFO_vFill(const POINT* pptMM, const POSITION* ppos);
 void T_NAV_INFO_vOpenPilotBook(const POINT* pptMM, const POSITION* ppos);
 void T_NAV_INFO_vOpenPanoramicPhoto(const POINT* pptMM, const POSITION* ppos, BOOLEAN bIsPortPos);
 void T_NAV_INFO_vRedrawGraph(void);
+// The graph of the station it was opened on, while the chart tables it was
+// read from stay loaded (FALSE once they were reloaded, or while they reload).
 BOOLEAN T_NAV_INFO_bDrawGraph(void);
 void T_NAV_INFO_vReset(U32 u32Priority);
 // Lists an AIS target's data under the title "Target Information"; the
@@ -127,6 +129,8 @@ void T_NAV_INFO_vFreeVanteloData(void);
 void T_NAV_INFO_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg);
 
+// Searches of the chart tables, called inside the chart reads
+// (T_CHART_bBeginChartReads); what they give back is of those reads.
 BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT* pptCursor, POINT* pptPort, int* pnPortCode);
 BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptPort, char* pcFile, int nFileLen, char* pcMarina,
                                           int nMarinaLen, int* pnChartId);

@@ -30,7 +30,8 @@ struct Info {
     U32 nTop;
     U32 nLang;
     NAV_FORMAT_ENUM ePosFormat;
-    BPTABLE* pBluePagesTable;
+    BPTABLE* pBluePagesTable; // of the chart tables, while u32TablesEra is theirs
+    U32 u32TablesEra;
     S32 nSiteCode;
     BOOLEAN bGraphPresent;
     BITMAP* pGraphBitmap;

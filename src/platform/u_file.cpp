@@ -215,8 +215,10 @@ struct READER {
 constexpr size_t MAX_READERS = 8;
 constexpr auto READ_SLICE = std::chrono::milliseconds(50);
 
-std::mutex s_readersMutex;
-std::vector<READER*> s_idleReaders;
+// Readers are detached and may give themselves back after the statics of
+// the exit are destroyed: the list is never destroyed.
+std::mutex& s_readersMutex = *new std::mutex;
+std::vector<READER*>& s_idleReaders = *new std::vector<READER*>;
 size_t s_nReaders = 0;
 std::atomic<U_FILE_PREAD> s_pfnRead{nullptr};
 

@@ -95,6 +95,7 @@ struct Record {
     const ARRAY_OF_STRING_PTRS* error = nullptr;
     BOOLEAN portHere = FALSE, pilot = FALSE, portPhoto = FALSE, chartPhoto = FALSE, aisTarget = FALSE;
     POINT port = {0, 0};
+    int searches = 0; // port, pilot-book and photo searches of the chart tables
     void Add(const std::string& s)
     {
         std::lock_guard<std::mutex> l(m);
@@ -119,12 +120,17 @@ T_CHART_INFO_TASK_SERVICES Services(bool withPortServices)
     s.pfnRedrawGraph = [] { g_rec->Add("graph"); };
     s.pfnReset = [](U32 pr) { g_rec->Add("reset " + std::to_string(pr)); };
     s.pfnGetPortAtCursor = [](const POINT*, POINT* port, int* code) -> BOOLEAN {
+        g_rec->searches++;
         *port = g_rec->port;
         *code = 7;
         return g_rec->portHere;
     };
-    s.pfnPortHasPilotBookEntry = [](const POINT*, char*, int, char*, int, int*) { return g_rec->pilot; };
+    s.pfnPortHasPilotBookEntry = [](const POINT*, char*, int, char*, int, int*) {
+        g_rec->searches++;
+        return g_rec->pilot;
+    };
     s.pfnSearchForPhoto = [](POINT*, MAPCONTEXT2*, FEATURECONTEXT2*, RESOURCECONTEXT2**, BOOLEAN port) {
+        g_rec->searches++;
         return port ? g_rec->portPhoto : g_rec->chartPhoto;
     };
     s.pfnSetNavUIError = [](const ARRAY_OF_STRING_PTRS* t) { g_rec->error = t; };
@@ -470,6 +476,56 @@ TEST_F(ChartInfoTask, PortInfoChoicesAtTheCursor)
     const std::vector<std::string> expected = {"setup 01", "fill 4000,3000", "pilot 5000,6000", "setup 11",
                                                "photo 5000,6000 port"};
     EXPECT_EQ(expected, rec.calls);
+}
+
+// The chart task's reload sets the tables and their port-services
+// directories up anew: a search asked meanwhile reads none of them, and
+// finds nothing rather than waiting for it.
+TEST_F(ChartInfoTask, WhileTheChartsReloadTheSearchesReadNoTable)
+{
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> calls; // while the charts reload
+    } cases[] = {
+        {"nearest port", [] { Choose(T_CHART_INFO_vChartInfoNearestPort); }, {}},
+        {"nearest tide station", [] { Choose(T_CHART_INFO_vChartInfoNearestTide); }, {"setup 01", "reset 15"}},
+        {"info at a point", [] {
+             const POINT pt = {1000, 2000};
+             const POSITION pos = {45.0, 10.0};
+             InTask([&] { T_CHART_INFO_vHandlePortInfoMenu(&pt, &pos); });
+         }, {"setup 01"}},
+        {"pilot book at the cursor", [] { Choose(T_CHART_INFO_vPortInfoPilotBook); }, {}},
+        {"photo at the cursor", [] { Choose(T_CHART_INFO_vPortInfoPanoramicPhoto); }, {}},
+    };
+    for (const auto& c : cases) {
+        Record r;
+        g_rec = &r;
+        r.portHere = r.pilot = r.portPhoto = r.chartPhoto = TRUE;
+        T_CHART_INFO_TASK_SERVICES svc = Services(true);
+        T_CHART_INFO_vSetServices(&svc);
+        FakeTable t;
+        t.sites = {{PORT, {kBoatX, kBoatY + 500}}, {TIDE_STATION, {kBoatX, kBoatY - 500}}};
+        Directory(4, &t);
+        Fix();
+        H_DATABASE_bUpdateEverythingS32(FCID_ICLN, 4000, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_ICLT, 3000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+        T_CHART_vBeginTablesReload();
+        c.act();
+        T_CHART_vEndTablesReload();
+        EXPECT_TRUE(t.asked.empty()) << c.name;
+        EXPECT_EQ(0, r.searches) << c.name;
+        EXPECT_EQ(c.calls, r.calls) << c.name;
+        Free(Take(M_MENU));
+        Free(Take(M_CHART_INFO));
+        // Once loaded again the same search reads them.
+        c.act();
+        EXPECT_TRUE(!t.asked.empty() || r.searches > 0) << c.name;
+        Free(Take(M_MENU));
+        Free(Take(M_CHART_INFO));
+        T_CHART_pState()->pBluePagesTable[4] = nullptr;
+    }
+    g_rec = &rec;
 }
 
 TEST_F(ChartInfoTask, NearestTargetVesselLooksUpAisOnlyWhenItIsOn)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
 #include "edit_fixture.h"
 #include "graphics/g_box.h"
@@ -96,6 +97,7 @@ protected:
         s_Info.bGraphIsTideStation = bTide;
         s_Info.nSiteCode = 4;
         s_Info.nGraphDate = t;
+        s_Info.u32TablesEra = T_CHART_u32ChartTablesEra();
         s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
         s_Info.bRetrievingData = FALSE;
         return s_Info.bGraphPresent;
@@ -305,6 +307,37 @@ TEST_F(NavInfoGraph, PaletteRedrawUsesTheNewColoursOnlyWithAGraph)
     T_NAV_INFO_vSetup(FALSE, TRUE);
     T_NAV_INFO_vRedrawGraph(); // open without a graph: nothing drawn
     EXPECT_EQ(asked, s_script.asked.size());
+}
+
+// The station's table belongs to the chart tables the graph was opened on:
+// once the chart task has reloaded them, or while it does, neither the day
+// keys nor the palette redraw read it.
+TEST_F(NavInfoGraph, NoRedrawFromTablesReloadedSinceOrReloading)
+{
+    const S32 t = 20000 * 86400 + 5 * 3600;
+    const MSG_KEY_CHANGE right = KeyMsg(KEY_CURSOR, CURSOR_EAST, 1);
+    ASSERT_TRUE(Open(true, t));
+    size_t asked = s_script.asked.size();
+    T_CHART_vBeginTablesReload();
+    T_NAV_INFO_vRedrawGraph();
+    EXPECT_TRUE(T_NAV_INFO_bHandleKeys(&right));
+    T_CHART_vEndTablesReload();
+    EXPECT_EQ(asked, s_script.asked.size()) << "read while the charts reload";
+    EXPECT_FALSE(s_Info.bGraphPresent);
+    EXPECT_FALSE(s_Info.bRetrievingData);
+
+    ASSERT_TRUE(Open(true, t));
+    asked = s_script.asked.size();
+    T_CHART_vBeginTablesReload();
+    T_CHART_vEndTablesReload();
+    EXPECT_TRUE(T_NAV_INFO_bHandleKeys(&right));
+    EXPECT_EQ(asked, s_script.asked.size()) << "read from the tables reloaded since";
+    EXPECT_FALSE(s_Info.bGraphPresent);
+    ASSERT_TRUE(Open(true, t));
+    T_CHART_vBeginTablesReload();
+    T_CHART_vEndTablesReload();
+    T_NAV_INFO_vRedrawGraph();
+    EXPECT_EQ(asked + 1, s_script.asked.size()) << "read from the tables reloaded since";
 }
 
 } // namespace

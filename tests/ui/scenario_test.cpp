@@ -321,7 +321,7 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
     ASSERT_GE(TickUntil([] { return T_KEYBOARD_pHeadOf(HKEY_VIEW) != nullptr; }), 0);
 
     L_SEMA_Signal(SEMA_TIMER_MMC); // the card watch's wake-up
-    ASSERT_GE(TickUntil([&] { return DD_SD_psGetStatus(0)->eCardPresent != NO_CARD_PRESENT; }), 0)
+    ASSERT_GE(TickUntil([&] { return DD_SD_eReadCardType(0) != NO_CARD_PRESENT; }), 0)
         << "the memory-card task mounts the card";
     ASSERT_GE(TickUntil([&] { return Showing(kChartColour); }), 0);
     EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);

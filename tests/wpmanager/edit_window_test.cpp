@@ -609,7 +609,9 @@ TEST_P(EditCounterTest, SaveChangesYesKeepsTheAdvancedCounter)
 {
     MarkNew();
     OpenWaypointForm(&Create_New_Waypoint);
+    Clicks();
     Left(); // the name as a whole: refused, nothing changes
+    EXPECT_TRUE(Clicks().second);
     FocusOn(4);
     Left();
     ASSERT_TRUE(win.bDirty);

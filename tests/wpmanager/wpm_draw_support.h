@@ -49,9 +49,11 @@ protected:
         ResetPage();
         bmp = G_BUFFERS_pCreateFullScreenBitmap();
         Clear();
+        Clicks(); // none from a test before
     }
     void TearDown() override
     {
+        Clicks(); // none left for a test after
         ResetPage();
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
         NavStoreTest::TearDown();

@@ -142,54 +142,26 @@ TEST_F(ChartCache, RefusalsWhileTheChartTaskReloadsTheSlot)
     EXPECT_EQ(goodRefused, 0);
 }
 
-// A block read that hangs in the kernel, as on a failing card: the stand-in
-// read returns only once let go.
-struct HANG {
-    std::mutex m;
-    std::condition_variable cv;
-    bool bIn = false;
-    bool bLetGo = false;
-};
-HANG* s_pHang = nullptr;
-
-ssize_t HangingRead(int, void*, size_t, off_t)
-{
-    std::unique_lock<std::mutex> lock(s_pHang->m);
-    s_pHang->bIn = true;
-    s_pHang->cv.notify_all();
-    s_pHang->cv.wait(lock, [] { return s_pHang->bLetGo; });
-    errno = EIO;
-    return -1;
-}
-
+// A block read that hangs in the kernel, as on a failing card, until the
+// card is pulled: the reading task is let go.
 TEST_F(ChartCache, PullIsNoticedWhileABlockReadHangs)
 {
     const std::string other = m_dev.Root() + "/app/RUDIRARA/CHARTS/OTHER.nv2";
     WriteFile(other, Pattern(64));
     const U32 id = OpenPattern();
     const U32 internal = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, other.c_str(), CHART_FILETYPE_NV2);
-    HANG hang;
-    s_pHang = &hang;
-    U_FILE_vSetReadHook(HangingRead);
-    auto reading = std::async(std::launch::async, [id] {
-        uint32_t a = 10, v = 0;
-        return ReadN(id, &a, 1, &v);
-    });
+    std::future<ERRORCODE> reading; // outlives the hanging read's let-go
     {
-        std::unique_lock<std::mutex> lock(hang.m);
-        // A guard against a read that never reaches the stand-in, not a timing.
-        ASSERT_TRUE(hang.cv.wait_for(lock, std::chrono::seconds(60), [&hang] { return hang.bIn; }));
+        tsupport::HangingCardReads hang;
+        reading = std::async(std::launch::async, [id] {
+            uint32_t a = 10, v = 0;
+            return ReadN(id, &a, 1, &v);
+        });
+        ASSERT_TRUE(hang.ReadIsWaiting());
+        U_CHART_CACHE_vCardRemoved(0);
+        EXPECT_EQ(reading.get(), CH2_STATUS_CARD_REMOVED);
+        EXPECT_FALSE(U_CHART_CACHE_bIsChartUsable((S32)id));
     }
-    // The card goes while the read still hangs: the reading task is let go.
-    U_CHART_CACHE_vCardRemoved(0);
-    EXPECT_EQ(reading.get(), CH2_STATUS_CARD_REMOVED);
-    EXPECT_FALSE(U_CHART_CACHE_bIsChartUsable((S32)id));
-    U_FILE_vSetReadHook(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(hang.m);
-        hang.bLetGo = true;
-    }
-    hang.cv.notify_all();
     // Other files read on, and the late end of the hanging read changes nothing.
     uint32_t a = 3, v = 0;
     EXPECT_EQ(ReadN(internal, &a, 1, &v), CH2_STATUS_SUCCESS);

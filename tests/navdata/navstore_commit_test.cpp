@@ -695,6 +695,61 @@ TEST_F(FlashCommitTest, AStartWhileAKeptStepStillFailsKeepsIt)
     }
 }
 
+// A start that finishes steps of a kept list but cannot change the list (it
+// cannot go, or cannot be put back to the steps still failing) keeps every
+// step; a record whose step it did finish is read from its place, not taken
+// for missing, so the group that holds it keeps it through later starts.
+TEST_F(FlashCommitTest, AStartThatCannotChangeItsListReadsWhatItsStepsDid)
+{
+    const struct {
+        const char* what;
+        bool bStillFails; // b's rename still fails at the start
+    } cases[] = {
+        {"every step done, the list cannot go", false},
+        {"one step done, one still failing, the list cannot be rewritten", true},
+    };
+    const std::string list = root + "/navbatch";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        U16 a, b, c3;
+        ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+        s_onStep = [&] {
+            if (!blocked.count(Path("wpts", a)) && Exists(list)) {
+                Block(Path("wpts", a));
+                Block(Path("wpts", b));
+            }
+        };
+        ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+        for (auto [slot, name] : {std::pair{a, "ONE_A"}, std::pair{b, "ONE_B"}}) {
+            WAYPOINT w = Wpt(name, 5, 5);
+            T_NAV_vSaveWaypoint(slot, &w, FALSE, FALSE);
+        }
+        EXPECT_TRUE(T_NAV_TWR_bEndBatch());
+        auto names = [&] { return std::vector<std::string>{Name(a), Name(b), Name(c3)}; };
+        const std::vector<std::string> want = {"ONE_A", "ONE_B", "C"};
+        EXPECT_EQ(names(), want) << "in the run";
+        ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        if (!c.bStillFails) {
+            ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", b)));
+        }
+        // Once the start has done its steps, the list cannot change.
+        s_onStep = [&] {
+            if (!blocked.count(list))
+                Block(list);
+        };
+        Restart();
+        s_onStep = nullptr;
+        ASSERT_TRUE(blocked.count(list));
+        EXPECT_EQ(names(), want) << "after the start";
+        ASSERT_NO_FATAL_FAILURE(LiftAll());
+        Restart();
+        EXPECT_EQ(names(), want) << "once nothing is in the way";
+        ExpectNoLeftovers();
+        Restart();
+        EXPECT_EQ(names(), want);
+    }
+}
+
 // A batch's write of a track whose rename still fails: every load of the
 // track, in the run and after a start, reads the batch's track.
 TEST_F(FlashCommitTest, AKeptTrackWriteIsWhatLoadsRead)

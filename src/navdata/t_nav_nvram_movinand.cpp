@@ -913,12 +913,14 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
             names.push_back(e->d_name);
     closedir(d);
     // A record that an unfinished step of a batch names is read as the step
-    // leaves it: from its ".tmp" for a write, not at all for a delete.
+    // leaves it: from its ".tmp" for a write while that is there (once
+    // renamed, from its place), not at all for a delete.
     std::vector<std::pair<std::string, U32>> files;
     for (const std::string& name : names) {
         U32 index = 0;
         if (parseIndex(name.c_str(), &index)) {
-            if (keptStep(pDirName, index) == NULL)
+            const Step* kept = keptStep(pDirName, index);
+            if (kept == NULL || (!kept->bDelete && !isRegular(dir + "/" + name + ".tmp")))
                 files.emplace_back(dir + "/" + name, index);
             continue;
         }

@@ -2553,7 +2553,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(BOOLEAN bOverride
     H_DATABASE_bUpdateEverythingU32(FCID_SWID, 0, P_NORMAL, D_UNKNOWN, NULL, DB_NEVER_EXPIRES);
 }
 
-void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
+BOOLEAN T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
 {
     bool cursor = false, last = false, target = false, grid = false;
     {
@@ -2564,7 +2564,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
         if (T_NAV_NVRAM_bFlashAllowed(bOverridePointOfSale)) {
             if (!T_NAV_NVRAM_vErase()) {
                 flashNote();
-                return;
+                return FALSE;
             }
             T_NAV_NVRAM_vInit();
             sync();
@@ -2624,6 +2624,7 @@ void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale)
         s_services.pfnUpdateCursorToWaypointMenuRegistration();
     if (s_services.pfnUnregisterLastSavedRouteMenu)
         s_services.pfnUnregisterLastSavedRouteMenu();
+    return TRUE;
 }
 
 void T_NAV_vSolidStoreAllWaypointsRoutes(void)

@@ -265,9 +265,9 @@ void T_NAV_TWR_vOnRollback(void (*pfnUndo)(U32), U32 u32Arg);
 // ---- start-up and bulk deletion ----
 void T_NAV_vInitTracksWaypointsRoutes(void);
 // Deletes every track, route, waypoint and group, flash first and all at
-// once (T_NAV_NVRAM_vErase); when flash cannot be erased nothing is deleted
-// and the failure note is shown.
-void T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale);
+// once (T_NAV_NVRAM_vErase); when flash cannot be erased nothing is deleted,
+// the failure note is shown and the answer is FALSE.
+BOOLEAN T_NAV_vDeleteAllTracksWaypointsRoutes(BOOLEAN bOverridePointOfSale);
 // Deletes every track and route and the file of every slot; the waypoint
 // and group slots stay in memory.
 void T_NAV_vDeleteAllTracksWaypointsRoutesForKeepDataOnNetwork(BOOLEAN bOverridePointOfSale);

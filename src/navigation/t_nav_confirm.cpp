@@ -258,9 +258,10 @@ void T_NAV_vDeleteAllNavData(void)
 
 void T_NAV_vDoDeleteAllNavData(void)
 {
-    resetNameCounters();
     T_NAV_vStartBusy();
-    T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+    // The name counters start again only once what they number has gone.
+    if (T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE))
+        resetNameCounters();
     T_NAV_vStopBusy();
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
 }

@@ -695,6 +695,136 @@ TEST_F(FlashCommitTest, AStartWhileAKeptStepStillFailsKeepsIt)
     }
 }
 
+// A start that finishes steps of a kept list but cannot change the list (it
+// cannot go, or cannot be put back to the steps still failing) keeps every
+// step; a record whose step it did finish is read from its place, not taken
+// for missing, so the group that holds it keeps it through later starts.
+TEST_F(FlashCommitTest, AStartThatCannotChangeItsListReadsWhatItsStepsDid)
+{
+    const struct {
+        const char* what;
+        bool bStillFails; // b's rename still fails at the start
+    } cases[] = {
+        {"every step done, the list cannot go", false},
+        {"one step done, one still failing, the list cannot be rewritten", true},
+    };
+    const std::string list = root + "/navbatch";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        U16 a, b, c3;
+        ASSERT_NO_FATAL_FAILURE(ThreeWaypoints(&a, &b, &c3));
+        s_onStep = [&] {
+            if (!blocked.count(Path("wpts", a)) && Exists(list)) {
+                Block(Path("wpts", a));
+                Block(Path("wpts", b));
+            }
+        };
+        ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+        for (auto [slot, name] : {std::pair{a, "ONE_A"}, std::pair{b, "ONE_B"}}) {
+            WAYPOINT w = Wpt(name, 5, 5);
+            T_NAV_vSaveWaypoint(slot, &w, FALSE, FALSE);
+        }
+        EXPECT_TRUE(T_NAV_TWR_bEndBatch());
+        auto names = [&] { return std::vector<std::string>{Name(a), Name(b), Name(c3)}; };
+        const std::vector<std::string> want = {"ONE_A", "ONE_B", "C"};
+        EXPECT_EQ(names(), want) << "in the run";
+        ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+        if (!c.bStillFails) {
+            ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", b)));
+        }
+        // Once the start has done its steps, the list cannot change.
+        s_onStep = [&] {
+            if (!blocked.count(list))
+                Block(list);
+        };
+        Restart();
+        s_onStep = nullptr;
+        ASSERT_TRUE(blocked.count(list));
+        EXPECT_EQ(names(), want) << "after the start";
+        ASSERT_NO_FATAL_FAILURE(LiftAll());
+        Restart();
+        EXPECT_EQ(names(), want) << "once nothing is in the way";
+        ExpectNoLeftovers();
+        Restart();
+        EXPECT_EQ(names(), want);
+    }
+}
+
+// A start cut off at every step of its own recovery (an erase, a swap or a
+// list of changes it finishes), then started again: it ends where a start
+// that was not cut ends, with nothing left over.
+TEST_F(FlashCommitTest, AStartCutInItsRecoveryEndsAsOneNotCut)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    LivePoint(POINT{500, 500});
+    Restart();
+    SaveRoot();
+    U16 a = 0, b = 0;
+    for (U16 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+        if (w->u8Status == WPT_STATUS_STORED && strcmp(w->sName, "ALPHA") == 0)
+            a = s;
+        if (w->u8Status == WPT_STATUS_STORED && strcmp(w->sName, "BRAVO") == 0)
+            b = s;
+    }
+    ASSERT_NE(a, b);
+    auto keptList = [&] {
+        ASSERT_NO_FATAL_FAILURE(FirstBatch(a, b, false));
+        ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", a)));
+    };
+    auto cutReplacement = [&] {
+        NewSet set;
+        ASSERT_NO_FATAL_FAILURE(RunCutAt(4, [&] { set.Replace(); }));
+    };
+    auto cutDeleteAll = [&] { ASSERT_NO_FATAL_FAILURE(RunCutAt(5, [] { T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE); })); };
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } states[] = {
+        {"a kept list of changes", keptList},
+        {"a kept list, then a replacement cut after its mark",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(keptList());
+             ASSERT_NO_FATAL_FAILURE(cutReplacement());
+         }},
+        {"a kept list, then a delete-all cut after its mark",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(keptList());
+             ASSERT_NO_FATAL_FAILURE(cutDeleteAll());
+         }},
+        {"a replacement read from beside its folders, then a delete-all cut after its mark",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(ReadBeside());
+             ASSERT_NO_FATAL_FAILURE(LiftBeside());
+             ASSERT_NO_FATAL_FAILURE(cutDeleteAll());
+         }},
+    };
+    for (const auto& st : states) {
+        SCOPED_TRACE(st.what);
+        ASSERT_NO_FATAL_FAILURE(PutRootBack());
+        ASSERT_NO_FATAL_FAILURE(st.leave());
+        SaveRoot("-done");
+        s_steps = 0;
+        Restart();
+        const U32 steps = s_steps;
+        const Snapshot want = Snap();
+        const U16 live = LiveCount();
+        Restart();
+        ASSERT_TRUE(Same(Snap(), want)) << "a second start changes nothing";
+        ExpectNoLeftovers();
+        ASSERT_GE(steps, 1u);
+        for (U32 cut = 1; cut <= steps; cut++) {
+            SCOPED_TRACE("start cut after step " + std::to_string(cut));
+            UseRoot("-done");
+            ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] { Restart(); }));
+            Restart();
+            EXPECT_TRUE(Same(Snap(), want)) << Content(true).size() << " items";
+            EXPECT_EQ(LiveCount(), live);
+            ExpectNoLeftovers();
+        }
+    }
+}
+
 // A batch's write of a track whose rename still fails: every load of the
 // track, in the run and after a start, reads the batch's track.
 TEST_F(FlashCommitTest, AKeptTrackWriteIsWhatLoadsRead)

@@ -3,6 +3,7 @@
 #include "reg_fixture.h"
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include "core/u_lang_texts.h"
 #include "navigation/t_nav_confirm.h"
@@ -159,7 +160,9 @@ TEST_F(Confirmations, DeleteAllWhileNavigatingIsRefusedAndTouchesNothing)
     EXPECT_EQ(Counters(), (std::vector<U32>{7, 7, 7, 7}));
 }
 
-TEST_F(Confirmations, NameCountersResetOnlyAfterYes)
+// The name counters start again only once everything they number has gone:
+// not after No, nor after a Yes whose delete-all could not begin.
+TEST_F(Confirmations, NameCountersResetOnlyOnceEverythingWent)
 {
     WAYPOINT w{};
     w.u8Status = WPT_STATUS_STORED;
@@ -173,6 +176,18 @@ TEST_F(Confirmations, NameCountersResetOnlyAfterYes)
     EXPECT_EQ(Counters(), (std::vector<U32>{7, 7, 7, 7}));
     EXPECT_TRUE(T_NAV_bWaypointsExist());
 
+    // Something in the place of the erase's mark: the erase cannot begin.
+    const std::string mark = root + "/naverase";
+    ASSERT_EQ(0, mkdir(mark.c_str(), 0777));
+    ASSERT_EQ(0, mkdir((mark + "/stuck").c_str(), 0777));
+    T_NAV_vDeleteAllNavData();
+    ASSERT_TRUE(Answer(true));
+    EXPECT_EQ(Counters(), (std::vector<U32>{7, 7, 7, 7})) << "nothing was deleted";
+    EXPECT_TRUE(T_NAV_bWaypointsExist());
+    ASSERT_EQ(0, rmdir((mark + "/stuck").c_str()));
+    ASSERT_EQ(0, rmdir(mark.c_str()));
+
+    waits.clear();
     T_NAV_vDeleteAllNavData();
     ASSERT_TRUE(Answer(true));
     EXPECT_EQ(Counters(), (std::vector<U32>{1, 1, 1, 0}));

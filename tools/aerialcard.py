@@ -419,10 +419,10 @@ def main(argv=None):
     def write():
         if a.panoramic:
             path, facts = write_panoramic(a.out)
-            print("%s: %d photo objects" % (path, len(facts["objects"])))
+            tool_args.say("%s: %d photo objects" % (path, len(facts["objects"])))
             return 0
         path, facts = write_folder(a.out, a.name, a.photos, a.plain, a.origin, a.defect)
-        print("%s: %d bytes, %d photos" % (path, facts["size"], len(facts["photos"])))
+        tool_args.say("%s: %d bytes, %d photos" % (path, facts["size"], len(facts["photos"])))
         return 0
     # The panoramic photos go in folders of the card, and one beside it.
     beside = [os.path.join(a.out, where) for *_, where in PANORAMIC if where] if a.panoramic else []

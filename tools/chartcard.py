@@ -2266,7 +2266,7 @@ def main(argv=None):
                                          "format1": a.bp_format1} if a.port_services else None, a.psg,
                                         damage=(a.damage, a.damage_seed) if a.damage is not None else None)
         for p in paths:
-            print("%s: %d bytes" % (p, facts["size"]))
+            tool_args.say("%s: %d bytes" % (p, facts["size"]))
         return 0
     return tool_args.run(ap, write, a.out, a.internal_root if a.internal else None)
 

@@ -110,6 +110,8 @@ int main(int argc, char** argv)
         return args.Status();
     if (!tool::Readable("chartrender", folder))
         return 2;
+    if (!tool::Writable("chartrender", out))
+        return 74;
 
     U_CHART_CACHE_vInit();
     ERRORCODE e = U_CHART_RENDER_eInstallArt(view.eDispMode);

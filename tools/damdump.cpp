@@ -38,10 +38,12 @@ tile without a file or that does not load, with the library's code; a link file
 or raster that cannot be read; OUT.png not written), which ends the dump; 2
 usage.
 
-A dump that fails changes no file that was there: each OUT.png is written
-beside its place and all are moved in once the dump has ended; what it made is
-taken away. Killed before that end, it leaves hidden .tmp files; killed while
-moving the rasters in, some are new, the rest old.
+A dump that fails changes no file that was there, not even for the rasters it
+printed before the failure: each OUT.png is written beside its place and all
+are moved in once the dump has ended; what it made is taken away. Killed before
+that end, it leaves hidden .*.tmp files, which the next run writing in their
+folder takes away; killed while moving the rasters in, some are new, the rest
+old.
 )help";
 
 std::vector<U8> sBlocks(256 * 4096);
@@ -298,6 +300,9 @@ int main(int argc, char** argv)
         return args.Status();
     if (!tool::Readable("damdump", dds))
         return 1;
+    for (const Request& r : requests)
+        if (r.kind == Request::kRaster && !tool::Writable("damdump", r.path))
+            return 1;
     L_KERNEL_vInstall(APP_pKernelConfig()); // the memory pools
     static std::vector<U8> load(4 << 20);
     if (!InitDamLib((int)load.size(), load.data(), 256, 4096, sBlocks.data())) {

@@ -45,8 +45,9 @@ Exit status: 0 written; 1 not written (the reason on stderr); 2 usage.
 
 A run that fails changes no file that was there: each file is written beside
 its place and all are moved in once the last is written; what the run made is
-taken away. Killed before that end, it leaves hidden .tmp files and the folders
-it made; killed while moving the files in, some are new, the rest old.
+taken away. Killed before that end, it leaves hidden .*.tmp files, which the
+next run writing in their folder takes away, and the folders it made; killed
+while moving the files in, some are new, the rest old.
 )help";
 
 } // namespace

@@ -95,6 +95,8 @@ int main(int argc, char** argv)
     if (page < 0)
         page = ShownPage(fbPath);
     std::string out = outPath ? outPath : "page" + std::to_string(page) + ".png";
+    if (!tool::Writable("fbshot", out.c_str()))
+        return 1;
 
     std::ifstream in(fbPath, std::ios::binary);
     std::vector<unsigned short> px((size_t)WIDTH * HEIGHT);

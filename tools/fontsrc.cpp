@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <cctype>
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
@@ -16,14 +17,31 @@ const char kHelp[] = R"help(usage: fontsrc FONT OUT.cpp NAME
 
 Writes the font file FONT as the C++ source OUT.cpp: its bytes and the
 FONT_DEF NAME that publishes them (bytes in the pointer, length in u32MaxWidth).
-NAME is a C++ identifier: letters, digits and "_", not starting with a digit.
+NAME is a C++ identifier: letters, digits and "_", not starting with a digit,
+and no C++ keyword.
 
 Exit status: 0 written, 1 FONT unreadable or OUT.cpp not written, 2 usage.
 )help";
 
-// Letters, digits and "_", not starting with a digit (the source names NAME and s_au8NAME).
+// The words C++20 keeps for itself, the alternative operator spellings included.
+const char* const kKeywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+    "char", "char8_t", "char16_t", "char32_t", "class", "co_await", "co_return", "co_yield", "compl", "concept",
+    "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype", "default", "delete", "do",
+    "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend",
+    "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
+    "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires",
+    "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template",
+    "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
+    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+
+// Letters, digits and "_", not starting with a digit, and no keyword (the source names NAME and
+// s_au8NAME).
 bool Identifier(const char* s)
 {
+    for (const char* k : kKeywords)
+        if (std::strcmp(s, k) == 0)
+            return false;
     if (!std::isalpha((unsigned char)*s) && *s != '_')
         return false;
     for (; *s != 0; s++)
@@ -41,7 +59,7 @@ int main(int argc, char** argv)
     static const char* const names[] = {"FONT", "OUT.cpp", "NAME", nullptr};
     args.Operands(words, names);
     if (!args.Stop() && !Identifier(words[2]))
-        args.Bad(words[2], "a C++ identifier", "NAME");
+        args.Bad(words[2], "a C++ identifier that is no keyword", "NAME");
     if (args.Stop())
         return args.Status();
     const char *font = words[0], *path = words[1], *object = words[2];
@@ -50,6 +68,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "fontsrc: cannot read %s\n", font);
         return 1;
     }
+    if (!tool::Writable("fontsrc", path))
+        return 1;
     std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     tool::OutFile file("fontsrc", path);
     FILE* out = file.File();

@@ -237,7 +237,8 @@ def write(path, text):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written, 1 DATA unreadable or refused (named), 2 usage")
+                                 epilog=tool_args.epilog("0 written, 1 DATA unreadable or refused, or an output "
+                                                         "not written (named), 2 usage"))
     ap.add_argument("data", metavar="DATA", help="the kernel object data file")
     ap.add_argument("--ids", metavar="OUT.h", help="the id header")
     ap.add_argument("--cmds", metavar="OUT.h", help="the command header")

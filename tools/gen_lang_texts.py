@@ -436,8 +436,8 @@ def report(findings, out):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="exit status: 0 written or up to date, 1 an error (named) or out of date, "
-                                        "2 usage")
+                                 epilog=tool_args.epilog("0 written or up to date, 1 an error (named) or out of "
+                                                         "date, 2 usage"))
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--report", action="store_true")
     for name, what in (("--source", "OUT.cpp"), ("--names", "OUT.cpp"), ("--texts", "FILE"), ("--po-dir", "DIR"),

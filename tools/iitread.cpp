@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     args.Need(out || info, "OUT.png");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("iitread", path))
+    if (!tool::Readable("iitread", path) || (!info && !tool::Writable("iitread", out)))
         return 1;
     L_KERNEL_vInstall(APP_pKernelConfig()); // the memory pools
     U8* bufs[3] = {s_caches[0].data(), s_caches[1].data(), s_caches[2].data()};

@@ -24,8 +24,9 @@ Exit status: 0 written; 1 a picture not written (named on stderr); 2 usage.
 
 A run that fails changes no file that was there: each picture is written
 beside its place and all are moved in once the last is written; what the run
-made is taken away. Killed before that end, it leaves hidden .tmp files;
-killed while moving the pictures in, some are new, the rest old.
+made is taken away. Killed before that end, it leaves hidden .*.tmp files,
+which the next run writing in OUTDIR takes away; killed while moving the
+pictures in, some are new, the rest old.
 )help";
 
 template <class T, class F> T With(F change)

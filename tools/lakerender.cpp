@@ -198,6 +198,8 @@ int main(int argc, char** argv)
                 w, h, heapBytes, side, side, (unsigned long long)workBytes);
         return 2;
     }
+    if (!tool::Writable("lakerender", out))
+        return 1;
     if (!IsFolder(root + "Shoalbk")) {
         fprintf(stderr, "lakerender: no lake card below %s\n", root.c_str());
         return 1;

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     args.Need(page, "PAGE");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("pbrender", page))
+    if (!tool::Readable("pbrender", page) || (png != nullptr && !tool::Writable("pbrender", png)))
         return 1;
     static GR_FONT font;
     fnt_INIT_Rudiraras09x15(&font);
@@ -156,12 +156,16 @@ int main(int argc, char** argv)
             htk_activateHyperLink(p.get(), i == 0 ? HTML_START : HTML_DOWN, &info);
         PIXELPOS origin{0, scroll < 0 ? 0 : scroll};
         ERRORCODE ds = htk_drawPage(p.get(), &gc, &origin, nullptr, select >= 0 ? TRUE : FALSE);
-        tool::OutFile file("pbrender", png);
-        const bool written = file.File() != nullptr && U_PNG_bWriteBitmap(file.File(), &bm) && file.Commit();
-        if (!written || HTK_bIsError(ds)) {
-            fprintf(stderr, "pbrender: cannot write %s (draw 0x%08X)\n", png, ds);
+        if (HTK_bIsError(ds)) {
+            fprintf(stderr, "pbrender: %s: drawing status 0x%08X\n", page, ds);
             rc = 1;
         }
+        tool::OutFile file("pbrender", png);
+        const bool made = file.File() != nullptr && U_PNG_bWriteBitmap(file.File(), &bm);
+        if (file.File() != nullptr && !made)
+            fprintf(stderr, "pbrender: cannot write %s\n", png);
+        if (!made || !file.Commit())
+            rc = 1;
     }
     ht_resetHTContext(&p->htcontext);
     return rc;

@@ -71,7 +71,7 @@ def main(argv=None):
         return 1
 
     def write():
-        print(json.dumps(write_folder(a.out, tables)))
+        tool_args.say(json.dumps(write_folder(a.out, tables)))
     return tool_args.run(ap, write, a.out)
 
 

@@ -118,7 +118,7 @@ def main(argv=None):
     c.add_argument("folder", metavar="FOLDER", help="the folder the pages go in")
     a = ap.parse_args(argv)
     if a.cmd == "tree":
-        return tool_args.run(t, lambda: print(tree(a.card, [p for p in a.ports.split(",") if p])), a.card)
+        return tool_args.run(t, lambda: tool_args.say(tree(a.card, [p for p in a.ports.split(",") if p])), a.card)
     return tool_args.run(c, lambda: cases(a.folder), a.folder)
 
 

@@ -236,7 +236,7 @@ def write(outdir):
         path = os.path.join(outdir, "PHOTO%d.png" % n)
         with tool_args.replacing(path, "wb") as f:
             f.write(draw(n))
-        print("%s: %s" % (path, SCENES[n - 1][0]))
+        tool_args.say("%s: %s" % (path, SCENES[n - 1][0]))
 
 
 if __name__ == "__main__":

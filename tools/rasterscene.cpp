@@ -33,9 +33,9 @@ Exit status: 0 written; 1 the art not installed or a picture not written
 
 A run that fails changes no file that was there: each picture is written
 beside its place and all are moved in once the last is written; what the run
-made, OUTDIR too, is taken away. Killed before that end, it leaves hidden .tmp
-files and OUTDIR when it made it; killed while moving the pictures in, some
-are new, the rest old.
+made, OUTDIR too, is taken away. Killed before that end, it leaves hidden
+.*.tmp files, which the next run writing in OUTDIR takes away, and OUTDIR when
+it made it; killed while moving the pictures in, some are new, the rest old.
 )help";
 
 

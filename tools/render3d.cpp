@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         args.Missing(names[operands]);
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("render3d", root))
+    if (!tool::Readable("render3d", root) || !tool::Writable("render3d", out))
         return 1;
     setenv("TARROW_DEVROOT", root, 1);
     L_KERNEL_vInstall(APP_pKernelConfig());

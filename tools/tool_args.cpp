@@ -1,5 +1,8 @@
 #include "tool_args.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,15 @@ bool Args::More()
     }
     seen_ = at_;
     option_ = nullptr;
+    // "--" ends the options: every word after it is an operand ("--" -out.png).
+    if (!operands_ && std::strcmp(argv_[at_], "--") == 0) {
+        operands_ = true;
+        seen_ = ++at_;
+        if (at_ >= argc_)
+            return false;
+    }
+    if (operands_)
+        return true;
     if (std::strcmp(argv_[at_], "--help") == 0 || std::strcmp(argv_[at_], "-h") == 0) {
         std::fputs(help_, stdout);
         stopped_ = true;
@@ -66,7 +78,7 @@ bool Args::More()
 
 bool Args::Option(const char* name)
 {
-    if (stopped_ || at_ >= argc_ || std::strcmp(argv_[at_], name) != 0)
+    if (stopped_ || operands_ || at_ >= argc_ || std::strcmp(argv_[at_], name) != 0)
         return false;
     option_ = name;
     at_++;
@@ -89,8 +101,8 @@ const char* Args::Next(const char* what)
             Fail("%s needs a value", Label(what));
         return nullptr;
     }
-    // An operand is never an option; an option's value may look like one.
-    if (what && LooksLikeOption(argv_[at_])) {
+    // An operand is never an option (but after "--"); an option's value may look like one.
+    if (what && !operands_ && LooksLikeOption(argv_[at_])) {
         Refuse();
         return nullptr;
     }
@@ -193,7 +205,7 @@ void Args::Refuse()
     if (stopped_ || at_ >= argc_)
         return;
     const char* w = argv_[at_];
-    if (LooksLikeOption(w))
+    if (!operands_ && LooksLikeOption(w))
         Fail("unknown option %s", w);
     else
         Fail("unexpected argument %s", w);
@@ -284,12 +296,16 @@ constexpr int kNotRegular = -1;
 
 const char* Why(int error) { return error == kNotRegular ? "not a regular file" : std::strerror(error); }
 
-// 0 when a file can be put at `target`, else why not: an errno or kNotRegular.
+// 0 when a file can be put at `target`, else why not: an errno or kNotRegular. A file there that
+// could not be opened to write (read-only to this user, immutable) is not replaced either.
 int Refusal(const std::string& target)
 {
     struct stat st;
-    if (stat(target.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+        return access(target.c_str(), W_OK) == 0 ? 0 : errno;
+    }
     if (errno != ENOENT)
         return errno;
     const std::string folder = FolderOf(target);
@@ -298,6 +314,51 @@ int Refusal(const std::string& target)
     if (!S_ISDIR(st.st_mode))
         return ENOTDIR;
     return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// A temporary is named ".<pid>.<random>.tmp" beside its file, as tool_args.py names its own: one
+// whose process is gone was left by a run killed before its end, and the next run writing in that
+// folder takes it away (a live run's, another tool's included, is left alone).
+std::string TemporaryPattern(const std::string& folder)
+{
+    return folder + "/." + std::to_string(getpid()) + ".XXXXXX.tmp";
+}
+
+bool LeftByADeadRun(const char* name)
+{
+    if (name[0] != '.' || !std::isdigit((unsigned char)name[1]))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long pid = std::strtoll(name + 1, &end, 10);
+    if (errno != 0 || *end != '.' || pid <= 0 || pid > INT32_MAX)
+        return false;
+    const char* random = end + 1;
+    const size_t n = std::strlen(random);
+    if (n <= 4 || std::strcmp(random + n - 4, ".tmp") != 0)
+        return false;
+    for (const char* c = random; c < random + n - 4; c++)
+        if (!std::isalnum((unsigned char)*c) && *c != '_')
+            return false;
+    return (pid_t)pid != getpid() && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+}
+
+// Once a run: what killed runs left in `folder`.
+void Sweep(const std::string& folder)
+{
+    static std::set<std::string>* swept = new std::set<std::string>;
+    if (!swept->insert(folder).second)
+        return;
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* e = readdir(d)) {
+        struct stat st;
+        if (LeftByADeadRun(e->d_name) && fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
 }
 
 // The temporaries not yet moved into place, taken away when the program exits.
@@ -370,11 +431,12 @@ void Wait(Waiting w)
 bool MoveWaiting()
 {
     std::vector<Waiting>& waiting = WaitingFiles();
-    // A folder made since where a file goes would stop the moves halfway: refused before the first.
+    // What came since where a file goes (a folder, a file that cannot be replaced) would stop the
+    // moves halfway: refused before the first.
     for (const Waiting& w : waiting) {
-        struct stat st;
-        if (stat(w.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            Say(w.tool, w.path, EISDIR);
+        const int refusal = Refusal(w.target);
+        if (refusal != 0) {
+            Say(w.tool, w.path, refusal);
             DropWaiting();
             return false;
         }
@@ -419,8 +481,9 @@ OutFile::OutFile(const char* tool, const char* path) : tool_(tool), path_(path),
         umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string name = FolderOf(target_) + "/.tmpXXXXXX";
-    const int fd = mkstemp(name.data());
+    Sweep(FolderOf(target_));
+    std::string name = TemporaryPattern(FolderOf(target_));
+    const int fd = mkstemps(name.data(), 4);
     if (fd < 0) {
         Say(errno);
         return;

@@ -16,6 +16,9 @@
 //   if (args.Stop())
 //       return args.Status();
 //
+// A word "--" ends the options: the words after it are operands, even one that
+// begins with "-".
+//
 // After a refusal the reading stops and every later call is a no-op (a text
 // is empty, a number its range's low end), so a tool checks Stop() once, after
 // its loop.
@@ -92,6 +95,7 @@ private:
     int at_ = 1;
     int seen_ = 0;
     bool stopped_ = false;
+    bool operands_ = false; // "--" was met
     int status_ = kDone;
 };
 
@@ -99,15 +103,19 @@ private:
 bool Readable(const char* tool, const char* path);
 
 // `path` can be written: the folder it goes in is there and takes files, and nothing but a regular
-// file is at it. When not, says so on stderr, naming it. For a tool that writes only at its end.
+// file this user could write is at it. When not, says so on stderr, naming it. Checked before the
+// work by a tool that writes only at its end.
 bool Writable(const char* tool, const char* path);
 
 // An output file written whole or not at all. The writer fills File(), a temporary beside `path`
-// (beside what a link at `path` names), and Commit() moves it into place, keeping the mode a file
-// there had; while a Made is unkept the move waits for the last Keep(), so that a run failing
-// partway changes no file. What fails (the temporary, a write, the move) is said on stderr naming
-// `path`, and no temporary is left: not after a failure, nor when the OutFile goes, or the program
-// exits, before its Commit() (or the Keep() it waits for).
+// (beside what a link at `path` names) named ".<pid>.<random>.tmp", and Commit() moves it into place,
+// keeping the mode a file there had. A file there that could not be opened to write (read-only to
+// this user, immutable) is refused like a folder or a FIFO. While a Made is unkept the move waits
+// for the last Keep(), so that a run failing partway changes no file. What fails (the temporary, a
+// write, the move) is said on stderr naming `path`, and no temporary is left: not after a failure,
+// nor when the OutFile goes, or the program exits, before its Commit() (or the Keep() it waits for).
+// A temporary whose process is gone was left by a run killed before its end: the first OutFile of
+// a run in that folder takes it away.
 class OutFile {
 public:
     OutFile(const char* tool, const char* path);
@@ -139,8 +147,8 @@ private:
 // exits, before its Keep().
 //
 // What a failure leaves, for a tool's help: nothing that was there is changed. Killed before the
-// end, a run leaves hidden .tmp files and the folders it made; killed while the files move in, some
-// are new and the rest old.
+// end, a run leaves hidden .*.tmp files, which the next run writing in their folder takes away (see
+// OutFile), and the folders it made; killed while the files move in, some are new and the rest old.
 class Made {
 public:
     explicit Made(const char* path);

@@ -5,15 +5,18 @@ import argparse
 import contextlib
 import errno
 import os
+import re
 import shutil
 import stat
 import tempfile
 
 # What a writer's failure leaves, for its help (argparse's raw epilog: lines broken here).
-LEAVES = """A run that fails changes no file that was there: each file is written beside
-its place and all are moved in once the last is written; what the run made is
-taken away. Killed before that end, it leaves hidden .*.tmp files and the
-folders it made; killed while moving the files in, some are new, the rest old."""
+LEAVES = """A run that fails changes no file that was there, and names none as written:
+each file is written beside its place and all are moved in once the last is
+written; what the run made is taken away. Killed before that end, it leaves
+hidden .*.tmp files, which the next run writing in their folder takes away,
+and the folders it made; killed while moving the files in, some are new, the
+rest old."""
 
 
 def epilog(statuses="0 written, 1 not written, 2 usage"):
@@ -176,11 +179,12 @@ class _Made:
 class _Pending:
     """What a command's run() does only once the whole command has succeeded: the files replacing()
     wrote, each (temporary, target, path), moved into place in the order written; then what remove()
-    named taken away."""
+    named taken away, and what say() was given printed."""
 
     def __init__(self):
         self.files = []
         self.removed = []   # each {path: (device, inode)} of what was there when it was removed
+        self.said = []
         self.moved = False  # a file is in place: a failure now cannot restore the old one
 
     def _drop(self, entry):
@@ -206,10 +210,10 @@ class _Pending:
         return next((tmp for tmp, k, _ in self.files if k == key), None)
 
     def commit(self):
-        # A folder made since where a file goes would stop the moves halfway: refused before the first.
+        # What came since where a file goes (a folder, a file that cannot be replaced) would stop the
+        # moves halfway: refused before the first.
         for _, key, path in self.files:
-            if os.path.isdir(key):
-                raise OSError(errno.EISDIR, "a folder is in its place: not written", path)
+            _refuse(key, path)
         while self.files:
             tmp, key, path = self.files[0]
             try:
@@ -229,10 +233,14 @@ class _Pending:
                     else:
                         os.unlink(p)
         self.removed = []
+        for text in self.said:
+            print(text)
+        self.said = []
 
-    def discard(self, since=0):
-        for e in self.files[since:]:
+    def discard(self, since=(0, 0)):
+        for e in self.files[since[0]:]:
             self._drop(e)
+        del self.said[since[1]:]
 
 
 # The command's _Pending while run() runs.
@@ -243,15 +251,15 @@ def run(ap, write, *outputs):
     """Runs write(), a command's work that writes at the paths outputs (None: not given), and returns
     its status (None taken as 0). An OSError ends it with status 1, its path named on stderr. A failed
     run (an error, an exit or a status other than 0) changes nothing that was there, as LEAVES says:
-    the files written through replacing() are moved into place, and the paths given to remove() taken
-    away, only once write() has succeeded; what it made at and under each output, and the folders it
-    made above one, is taken away. A run inside another (one tool calling another's main) is part of
-    the outer one: its files wait for the outer's end."""
+    the files written through replacing() are moved into place, the paths given to remove() taken
+    away and the texts given to say() printed, only once write() has succeeded; what it made at and
+    under each output, and the folders it made above one, is taken away. A run inside another (one
+    tool calling another's main) is part of the outer one: its files wait for the outer's end."""
     global _pending
     outer = _pending is not None
     if not outer:
         _pending = _Pending()
-    since = len(_pending.files)
+    since = len(_pending.files), len(_pending.said)
     made = [_Made(p) for p in outputs if p]
     done = False
     try:
@@ -275,6 +283,15 @@ def run(ap, write, *outputs):
             _pending.discard()
             _pending = None
     return status
+
+
+def say(text):
+    """text printed on the standard output: inside run() once the command has succeeded and its files
+    are in place (a failed run says nothing of files it did not write), at once outside."""
+    if _pending is not None:
+        _pending.said.append(text)
+    else:
+        print(text)
 
 
 def remove(path):
@@ -307,6 +324,63 @@ def _umask():
     return mask
 
 
+def _refuse(target, path):
+    """An OSError naming path unless a file can be put at target: a folder there, a FIFO or the like,
+    or a file that could not be opened to write (read-only to this user, immutable) is not replaced.
+    The stat of what is there (None: nothing)."""
+    try:
+        st = os.stat(target)
+    except FileNotFoundError:
+        return None
+    except OSError as e:
+        raise OSError(e.errno, e.strerror, path)
+    if stat.S_ISDIR(st.st_mode):
+        raise OSError(errno.EISDIR, "a folder is in its place: not written", path)
+    if not stat.S_ISREG(st.st_mode):
+        raise OSError(errno.EINVAL, "not a regular file: not written", path)
+    if not os.access(target, os.W_OK):
+        raise OSError(errno.EACCES, os.strerror(errno.EACCES), path)
+    return st
+
+
+# A temporary is named ".<pid>.<random>.tmp" beside its file, as tool_args.cpp names its own: one whose
+# process is gone was left by a run killed before its end, and the next run writing in that folder
+# takes it away (a live run's, another tool's included, is left alone).
+_TEMPORARY = re.compile(r"\.(\d+)\.\w+\.tmp\Z", re.ASCII)
+_swept = set()
+
+
+def _dead(pid):
+    if pid == os.getpid():
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    except (OSError, OverflowError):
+        pass  # another user's process, or a number no process has
+    return False
+
+
+def _sweep(folder):
+    """Once a process: what runs killed before their end left in folder."""
+    key = os.path.abspath(folder)
+    if key in _swept:
+        return
+    _swept.add(key)
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for n in names:
+        m = _TEMPORARY.match(n)
+        if m and _dead(int(m.group(1))):
+            p = os.path.join(folder, n)
+            with contextlib.suppress(OSError):
+                if stat.S_ISREG(os.lstat(p).st_mode):
+                    os.unlink(p)
+
+
 @contextlib.contextmanager
 def replacing(path, mode="w", private=False, folders=False, **kw):
     """A file written whole or not at all: the block writes into a temporary beside path, moved into
@@ -315,21 +389,19 @@ def replacing(path, mode="w", private=False, folders=False, **kw):
     one had, else gets open()'s; private: 0600. folders: the folders it goes in are made when
     missing. Inside run() the move waits for the whole command. Every error names path."""
     target = os.path.realpath(path) if os.path.islink(path) else path
+    folder = os.path.dirname(target) or "."
     if folders:
         try:
-            os.makedirs(os.path.dirname(target) or ".", exist_ok=True)
+            os.makedirs(folder, exist_ok=True)
+        except FileExistsError:
+            # A file where one of the folders goes.
+            raise OSError(errno.ENOTDIR, os.strerror(errno.ENOTDIR), path)
         except OSError as e:
             raise OSError(e.errno, e.strerror, path)
+    st = _refuse(target, path)
+    _sweep(folder)
     try:
-        st = os.stat(target)
-    except FileNotFoundError:
-        st = None
-    except OSError as e:
-        raise OSError(e.errno, e.strerror, path)
-    if st is not None and not stat.S_ISREG(st.st_mode):
-        raise OSError(errno.EINVAL, "not a regular file: not written", path)
-    try:
-        fd, tmp = tempfile.mkstemp(prefix=".", suffix=".tmp", dir=os.path.dirname(target) or ".")
+        fd, tmp = tempfile.mkstemp(prefix=".%d." % os.getpid(), suffix=".tmp", dir=folder)
     except OSError as e:
         raise OSError(e.errno, e.strerror, path)
     try:

@@ -464,7 +464,7 @@ def main(argv=None):
 
     def write():
         for p in writer.write(opts.outdir, opts.name):
-            print(p)
+            tool_args.say(p)
     return tool_args.run(parser, write, opts.outdir)
 
 

@@ -155,11 +155,17 @@ TEST(ToolArgs, OperandsAloneAreReadInOrder)
         std::vector<std::string> words;
         bool stop;
         const char* said;
+        const char* read;
     } cases[] = {
-        {{"a", "b"}, false, ""},
-        {{"a"}, true, "t: missing OUT"},
-        {{"a", "b", "c"}, true, "t: unexpected argument c"},
-        {{"a", "--x"}, true, "t: unknown option --x"},
+        {{"a", "b"}, false, "", "a b"},
+        {{"a"}, true, "t: missing OUT", ""},
+        {{"a", "b", "c"}, true, "t: unexpected argument c", ""},
+        {{"a", "--x"}, true, "t: unknown option --x", ""},
+        // "--" ends the options: a path may begin with "-".
+        {{"--", "-a", "--help"}, false, "", "-a --help"},
+        {{"a", "--", "-"}, false, "", "a -"},
+        {{"--", "a", "--", "b"}, true, "t: unexpected argument b", ""},
+        {{"a", "--"}, true, "t: missing OUT", ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = c.words;
@@ -176,7 +182,7 @@ TEST(ToolArgs, OperandsAloneAreReadInOrder)
         EXPECT_EQ(c.stop, args.Stop());
         EXPECT_EQ(0u, err.find(c.said)) << err;
         if (!c.stop) {
-            EXPECT_EQ("a b", std::string(out[0]) + " " + out[1]);
+            EXPECT_EQ(c.read, std::string(out[0]) + " " + out[1]);
         }
     }
 }

@@ -5,6 +5,7 @@ The tools are found in tools/ itself: the programs tools/CMakeLists.txt builds
 (run from TOOLS_BIN, the build's tools folder) and every Python file there but
 the modules others import. Each runs in an empty folder, which must stay empty.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -110,10 +111,25 @@ CASES = {
 
 # How a command line that cannot be carried out ends, before or after a tool has begun to write: the
 # tool, its words, what the empty working folder is given first (a name ending in "/" a folder, in "|"
-# a FIFO, "NAME=TEXT" a file holding TEXT, any other an empty file), the status and what stderr must
-# name. No traceback, and the folder holds just what it was given, each file as it was: nothing a tool
-# made is left behind, and no file it would replace has changed.
+# a FIFO, "NAME=TEXT" a file holding TEXT, any other an empty file; "ro:" before it, a read-only file,
+# and the tool runs without root's right to write any file), the status and what stderr must name.
+# No traceback, nothing on stdout (no file named as written, no layout or log before the refusal), a
+# failure's reason on one line, and the folder holds just what it was given, each file as it was:
+# nothing a tool made is left behind, and no file it would replace has changed. The one exception: a
+# hidden temporary of a run killed before its end (DEAD in its name, a number no process has), which
+# the next run writing in its folder takes away; LIVE, a live process's, stays. A tool that fails
+# with an earlier output's file there ("=old") says in its help what a failure leaves.
 OUT = "f/x"  # below a plain file: no folder or file can be made there
+DEAD = str(4 * 1024 * 1024)  # above the highest process id Linux gives
+
+
+def unprivileged():
+    """In the child before it runs the tool: root's rights to read and write any file dropped, as a
+    user who is not root has none (the bounding set, so that the tool never regains them)."""
+    prctl = ctypes.CDLL(None, use_errno=True).prctl
+    for cap in (1, 2):  # CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH
+        if prctl(24, cap, 0, 0, 0) != 0:  # PR_CAPBSET_DROP
+            raise OSError(ctypes.get_errno(), "cannot drop capability %d" % cap)
 ENDS = [
     # Values refused at the command line: status 2, with the usage.
     ("lakecard", ["out", "--tile-side", "0"], (), 2, "--tile-side"),
@@ -160,6 +176,7 @@ ENDS = [
     ("damwrite", ["root", "--name", "../../escaped"], (), 2, "--name"),
     ("damwrite", ["root", "--name", "n" * 300], (), 2, "--name"),
     ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "a-b"], (), 2, "a-b"),
+    ("fontsrc", [tool("chart_art.tsv"), "o.cpp", "int"], (), 2, "int"),
     # A missing input or one that is no regular file: status 1, named.
     ("perspcard", ["out", "--tables", "missing"], (), 1, "missing"),
     ("chartcard", ["out", "--tables", "missing"], (), 1, "missing"),
@@ -221,6 +238,26 @@ ENDS = [
     ("rasterscene", [OUT], ("f",), 1, OUT),
     # Checked before the drawing: the reason named, and a FIFO never opened.
     ("maprender", ["b.zuz", "no/o.png"], ("b.zuz",), 74, "no/o.png: No such file or directory"),
+    ("pbrender", [tool("s57_texts.tsv"), "--png", "no/o.png"], (), 1, "no/o.png: No such file or directory"),
+    ("pbrender", [tool("s57_texts.tsv"), "--png", "o.png"], ("o.png|",), 1, "o.png: not a regular file"),
+    ("chartrender", ["card", "no/o.png"], ("card/",), 74, "no/o.png: No such file or directory"),
+    ("lakerender", ["root", "45", "-93", "6", "no/o.png"], ("root/",), 1, "no/o.png: No such file or directory"),
+    ("render3d", ["root", "0", "0", "no/o.png"], ("root/",), 1, "no/o.png: No such file or directory"),
+    ("iitread", ["p.jpg", "no/o.png"], ("p.jpg",), 1, "no/o.png: No such file or directory"),
+    ("gen_chart_art", [tool("chart_art.tsv"), "f.ttf", "no/o.cpp"], ("f.ttf",), 1,
+     "no/o.cpp: No such file or directory"),
+    ("damdump", ["d.dds", "--tile", "0", "--raster", "0", "0", "64", "no/o.png"], ("d.dds",), 1,
+     "no/o.png: No such file or directory"),
+    ("fbshot", ["fb", "0", "no/o.png"], ("fb",), 1, "no/o.png: No such file or directory"),
+    # A file that could not be opened to write is not replaced either.
+    ("pbrender", [tool("s57_texts.tsv"), "--png", "o.png"], ("ro:o.png=old",), 1, "o.png: Permission denied"),
+    ("chartcard", ["out", "--maps", "1"], ("out/", "out/TESTCARD=old", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/",
+                                          "out/RUDIRARA/CHARTS/TESTCARD.NV2=old",
+                                          "ro:out/RUDIRARA/CHARTS/TESTCARD.json=old"), 1,
+     "TESTCARD.json: Permission denied"),
+    ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/Bay.DDS=old",
+                            "root/RUDIRARA/CHARTS/TopDown/", "ro:root/RUDIRARA/CHARTS/TopDown/Bay.tpg=old"), 1,
+     "Bay.tpg: Permission denied"),
     ("chartinfo", ["--fill", "root", "50,1", "--png", "no/o.png"], ("root/",), 1,
      "no/o.png: No such file or directory"),
     ("chartinfo", ["--fill", "root", "50,1", "--png", "o.png"], ("root/", "o.png|"), 1,
@@ -240,6 +277,8 @@ ENDS = [
                                          "out/Shoalbk/ABminfo.txt/"), 1, "ABminfo.txt"),
     ("chartcard", ["out", "--psg"], ("out/", "out/TESTCARD=old", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/",
                                      "out/RUDIRARA/CHARTS/TESTCARD.PSG=old", "out/RUDIRARA/CHARTS/TESTCARD.NV2=old",
+                                     "out/RUDIRARA/CHARTS/.DEAD.k1ll3d_x.tmp=half",
+                                     "out/RUDIRARA/CHARTS/.LIVE.wr1t1ng.tmp=half",
                                      "out/RUDIRARA/CHARTS/TESTCARD.json/"), 1, "TESTCARD.json"),
     ("fishcard", ["out"], ("out/", "out/lakes/", "out/lakes/lakelist.txt=old", "out/lakes/l002"), 1, "l002"),
     ("fishcard", ["out", "--variant", "package"], ("out/", "out/lakes/", "out/lakes/lakelist.txt=old",
@@ -248,7 +287,8 @@ ENDS = [
     ("fishpkg", ["root", "p"], ("root/", "root/p/", "root/p/data.gmq=old", "root/p/preview.png/"), 1, "preview.png"),
     ("fuzzseeds", ["xmodem", "out"], ("out/", "out/receive=old", "out/send/"), 1, "send"),
     ("gen_kernel_objects", [os.path.join(ROOT, "src", "app", "kernel_objects.txt"), "--ids", "ids.h", "--cmds",
-                            "cmds.h"], ("cmds.h/",), 1, "cmds.h"),
+                            "cmds.h"], ("ids.h=old", "cmds.h/"), 1, "cmds.h"),
+    ("gen_lang_texts", ["--source", "s.cpp", "--names", "n.cpp"], ("s.cpp=old", "n.cpp/"), 1, "n.cpp"),
     ("json_cases", ["out"], ("out/", "out/y_000.json=old", "out/cases.tsv/"), 1, "cases.tsv"),
     # lakecard writes its folder afresh: what an earlier card had there stays when it fails.
     ("lakecard", ["out"], ("out/", "out/Shoalbk/", "out/Shoalbk/setup.bin=old", "out/Shoalbk/stale.bin=old",
@@ -274,6 +314,7 @@ ENDS = [
     ("imgwrite", ["out", "--jp2-seeds"], ("out/", "out/small_tiles16=old", "out/small_levels0/"), 1,
      "small_levels0"),
     ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/Bay.DDS=old",
+                            "root/RUDIRARA/CHARTS/.DEAD.K1LL3D.tmp=half", "root/RUDIRARA/CHARTS/.LIVE.wr1t1n.tmp=half",
                             "root/RUDIRARA/CHARTS/TopDown/", "root/RUDIRARA/CHARTS/TopDown/Bay.tpg/"), 1, "Bay.tpg"),
     ("damwrite", ["root", "--overlap"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/",
                                          "root/RUDIRARA/CHARTS/Bay.D2T=old", "root/RUDIRARA/CHARTS/Cove.DDS=old",
@@ -373,7 +414,9 @@ class ToolCommandLines(unittest.TestCase):
     def make(self, names):
         for name in names:
             name, _, text = name.partition("=")
-            path = os.path.join(self.work, name.rstrip("/|"))
+            read_only = name.startswith("ro:")
+            name = name[3:] if read_only else name
+            path = os.path.join(self.work, name.rstrip("/|").replace("DEAD", DEAD).replace("LIVE", str(os.getpid())))
             if name.endswith("/"):
                 os.mkdir(path)
             elif name.endswith("|"):
@@ -382,6 +425,8 @@ class ToolCommandLines(unittest.TestCase):
                 # A text's lone surrogates are the bytes that are no UTF-8.
                 with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
                     f.write(text)
+                if read_only:
+                    os.chmod(path, 0o444)
 
     def listing(self):
         found = set()
@@ -409,15 +454,29 @@ class ToolCommandLines(unittest.TestCase):
                 os.mkdir(self.work)
                 self.make(given)
                 before = self.contents()
+                # A read-only file: root could write it.
+                drop = any(g.startswith("ro:") for g in given) and os.geteuid() == 0
                 # The unit's log, where a tool prints it, is not always UTF-8.
                 p = subprocess.run(command(name) + args, cwd=self.work, env=self.env, capture_output=True,
-                                   text=True, errors="replace", stdin=subprocess.DEVNULL, timeout=120)
+                                   text=True, errors="replace", stdin=subprocess.DEVNULL, timeout=120,
+                                   preexec_fn=unprivileged if drop else None)
                 self.assertEqual(status, p.returncode, p.stdout + p.stderr)
                 self.assertIn(named, p.stderr)
                 self.assertNotIn("Traceback", p.stderr)
+                self.assertEqual("", p.stdout)
                 if status == 2:
                     self.assertIn("usage", p.stderr.lower())
-                self.assertEqual(before, self.contents(), "%s %s left files or changed one" % (name, " ".join(args)))
+                else:
+                    self.assertEqual(1, len(p.stderr.splitlines()), p.stderr)
+                if given == ("f",):
+                    self.assertIn("Not a directory", p.stderr)
+                killed = {n for n in before if DEAD in n}
+                self.assertEqual({n: c for n, c in before.items() if n not in killed}, self.contents(),
+                                 "%s %s left files or changed one" % (name, " ".join(args)))
+                if any("=old" in g and not g.startswith("ro:") for g in given):
+                    helped = subprocess.run(command(name) + ["--help"], env=self.env, capture_output=True, text=True,
+                                            timeout=120)
+                    self.assertIn("changes no file that was there", " ".join(helped.stdout.split()))
 
     def test_a_failed_run_leaves_the_files_it_would_replace_as_they_were(self):
         # The first output is written whole before the second fails.
@@ -436,15 +495,15 @@ class ToolCommandLines(unittest.TestCase):
     def test_a_dump_that_fails_on_a_later_raster_leaves_those_it_would_replace(self):
         card = os.path.join(self.tmp.name, "card")
         subprocess.run(command("damwrite") + [card], env=self.env, capture_output=True, check=True, timeout=120)
-        self.make(["a.png=old", "d.png/"])
-        raster = ["--raster", "0", "0", "64"]
+        self.make(["a.png=old"])
         p = subprocess.run(command("damdump") + [os.path.join(card, "RUDIRARA", "CHARTS", "Bay.DDS")] +
-                           raster + ["a.png"] + raster + ["d.png"], cwd=self.work, env=self.env,
-                           capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+                           ["--raster", "0", "0", "64", "a.png", "--raster", "9999", "0", "64", "d.png"],
+                           cwd=self.work, env=self.env, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                           timeout=120)
         self.assertEqual(1, p.returncode, p.stdout + p.stderr)
         self.assertIn("raster tile 0 type 0 64x64 -> a.png", p.stdout)
-        self.assertIn("d.png", p.stderr)
-        self.assertEqual({"a.png": b"old", "d.png": None}, self.contents())
+        self.assertIn("tile 9999 does not load", p.stderr)
+        self.assertEqual({"a.png": b"old"}, self.contents())
 
     def test_every_python_writer_has_an_unwritable_output_in_ends(self):
         # A tool that makes a folder or opens a file to write is a writer; check_deps writes only its

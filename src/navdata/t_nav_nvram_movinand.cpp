@@ -290,13 +290,13 @@ bool putList(const std::string& list, bool bEverything)
     return true;
 }
 
-// Removes a file of the root (a list or a mark) and flushes the root;
-// FALSE, counted as a failure, while it stays.
 int unlinkTop(const std::string& path)
 {
     return tnavnvram::g_pfnTopUnlink != NULL ? tnavnvram::g_pfnTopUnlink(path.c_str()) : unlink(path.c_str());
 }
 
+// Removes a file of the root (a list or a mark) and flushes the root;
+// FALSE, counted as a failure, while it stays.
 bool dropTopFile(const char* name)
 {
     const std::string path = dirPath(name);

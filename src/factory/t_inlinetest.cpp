@@ -683,7 +683,8 @@ BOOLEAN T_INLINETEST_bReadDatabaseItem(U8* pBuffer)
 }
 
 // Without the settings task, or without its answer in time, the owner's
-// data is not known to be cleared: "#NAK".
+// data is not known to be cleared: "#NAK"; so when the navigation data
+// could not be deleted.
 BOOLEAN T_INLINETEST_bClearUserInfo(U8* pBuffer)
 {
     const MBOX nvr = U_TASK_MAILBOX_Find(FCID_TNVR);
@@ -705,8 +706,8 @@ BOOLEAN T_INLINETEST_bClearUserInfo(U8* pBuffer)
     }
     H_MEMORY_vFree(msg);
     H_MEMORY_vFree(block);
-    T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-    Reply(pBuffer, "#ACK");
+    // Nothing was deleted when flash could not be erased.
+    Reply(pBuffer, T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE) ? "#ACK" : "#NAK");
     return TRUE;
 }
 
@@ -773,13 +774,15 @@ BOOLEAN T_INLINETEST_bHandleScratchNVR(U8* pBuffer)
     static const FOURCHARID keep[] = {FCID_TTST, FCID_TVUE, FCID_TDSP, 0};
     U_SHUTDOWN_vShutdown(keep);
     H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE_1, NVR_SCRATCH_CODE_2);
-    T_NAV_NVRAM_vErase();
-    T_NAV_NVRAM_vInit();
+    // The host hears nothing more after the shutdown: the screen tells.
+    const BOOLEAN navErased = T_NAV_NVRAM_vErase();
+    if (navErased)
+        T_NAV_NVRAM_vInit();
     T_NVRAM_vInitHardware();
     H_NVRAM_vFlashWriteBack();
     {
         Lock lock;
-        SetStatus("NVR Erased");
+        SetStatus(navErased ? "NVR Erased" : "NVR Erase FAIL");
     }
     Redraw();
     return TRUE;

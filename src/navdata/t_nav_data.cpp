@@ -3368,10 +3368,18 @@ void GetSpace(STORELINK_SPACE* p)
     p->nMaxTracks = NAV_MAX_TRACKS;
 }
 
+// Asked while the other tasks still run.
+BOOLEAN BeginWipe(void)
+{
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    return T_NAV_NVRAM_bBeginErase();
+}
+
+// With the mark down the erase cannot fail to begin.
 void Wipe(void)
 {
-    T_NAV_NVRAM_vErase();
-    T_NAV_NVRAM_vInit();
+    if (T_NAV_NVRAM_vErase())
+        T_NAV_NVRAM_vInit();
 }
 } // namespace
 
@@ -3381,7 +3389,7 @@ void T_NAV_vInstallPositionServices(void)
         T_NAV_vCopyWaypointName,          T_NAV_vCopyWaypointPoint,
         GetSpace,                         T_NAV_DATA_bFillBufferInit,
         T_NAV_DATA_vFillBufferAbort,      T_NAV_DATA_u32FillBufferSegment,
-        T_NAV_DATA_u32FillNoGroupBufferSegment, Wipe,
+        T_NAV_DATA_u32FillNoGroupBufferSegment, BeginWipe, Wipe,
         T_NAV_DATA_bSaveBufferInit,       T_NAV_DATA_vSaveBufferSegment,
         T_NAV_DATA_bSaveBufferSound,      T_NAV_DATA_bSaveBufferCommit,
         T_NAV_DATA_vSaveBufferFree,

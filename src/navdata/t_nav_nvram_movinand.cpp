@@ -30,6 +30,8 @@ namespace tnavnvram {
 void (*g_pfnBatchStep)(void) = NULL;
 void (*g_pfnLiveWrite)(void) = NULL;
 void (*g_pfnFolderEmptied)(const char*) = NULL;
+int (*g_pfnMarkFlush)(int) = NULL;
+int (*g_pfnTopUnlink)(const char*) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -288,12 +290,17 @@ bool putList(const std::string& list, bool bEverything)
     return true;
 }
 
+int unlinkTop(const std::string& path)
+{
+    return tnavnvram::g_pfnTopUnlink != NULL ? tnavnvram::g_pfnTopUnlink(path.c_str()) : unlink(path.c_str());
+}
+
 // Removes a file of the root (a list or a mark) and flushes the root;
 // FALSE, counted as a failure, while it stays.
 bool dropTopFile(const char* name)
 {
     const std::string path = dirPath(name);
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (unlinkTop(path) != 0 && errno != ENOENT) {
         failure("delete", path, errno);
         return false;
     }
@@ -716,12 +723,14 @@ bool swapInRest()
 }
 
 // Writes an empty file and flushes it and its folder: a mark that counts
-// once it is on flash.
+// once it is on flash. One whose flush failed is removed; one that cannot
+// be removed either may be found by the next start, so it counts as put
+// down (TRUE) and goes as the work it marks ends.
 bool putMark(const char* name)
 {
     const std::string mark = dirPath(name);
     int fd = U_FILE_nCreateBelow(root().c_str(), mark.c_str(), 0666);
-    bool ok = fd >= 0 && fsync(fd) == 0;
+    bool ok = fd >= 0 && (tnavnvram::g_pfnMarkFlush != NULL ? tnavnvram::g_pfnMarkFlush(fd) : fsync(fd)) == 0;
     int err = errno;
     if (fd >= 0 && close(fd) != 0 && ok) {
         ok = false;
@@ -729,8 +738,12 @@ bool putMark(const char* name)
     }
     if (!ok) {
         failure("write", mark, err);
-        unlink(mark.c_str());
-        return false;
+        for (int attempt = 0; attempt < 2 && isRegular(mark); attempt++)
+            if (unlinkTop(mark) != 0 && errno != ENOENT)
+                failure("delete", mark, errno);
+        if (!isRegular(mark))
+            return false;
+        log_me("nav flash: %s stays, and counts as put down\n", mark.c_str());
     }
     syncDir(root());
     return true;
@@ -870,11 +883,16 @@ void T_NAV_NVRAM_vRemoveDir(const char* pPath)
         removeDir(pPath, false);
 }
 
-BOOLEAN T_NAV_NVRAM_vErase(void)
+BOOLEAN T_NAV_NVRAM_bBeginErase(void)
 {
     // The commit point: from the mark on the store counts as empty. A mark
     // already down stays; an erase that cannot put one down changes nothing.
-    if (!isRegular(dirPath(kErased)) && !putMark(kErased))
+    return isRegular(dirPath(kErased)) || putMark(kErased) ? TRUE : FALSE;
+}
+
+BOOLEAN T_NAV_NVRAM_vErase(void)
+{
+    if (!T_NAV_NVRAM_bBeginErase())
         return FALSE;
     batchStep();
     s_bSwapPending = false;

@@ -64,6 +64,11 @@ void T_NAV_NVRAM_vInit(void);
 // removed, when the mark cannot be put down. The caller re-creates the
 // folders with T_NAV_NVRAM_vInit.
 BOOLEAN T_NAV_NVRAM_vErase(void);
+// Only the erase's mark, for a caller that must know the erase will happen
+// before it can still answer, and erases later: from the mark on, the next
+// T_NAV_NVRAM_vErase or start removes everything, what is written meanwhile
+// included. FALSE, nothing changed, when the mark cannot be put down.
+BOOLEAN T_NAV_NVRAM_bBeginErase(void);
 // Deletes every file of a folder, then the folder.
 void T_NAV_NVRAM_vRemoveDir(const char* pPath);
 void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute);

@@ -19,4 +19,10 @@ extern void (*g_pfnLiveWrite)(void);
 // the folder is, so a test can act in between; NULL when unused.
 extern void (*g_pfnFolderEmptied)(const char* pPath);
 
+// Stand-ins for the flush of a mark being put down and for the removal of
+// a file of the root (a mark or the list of changes), so a test can make
+// them fail as a device would (-1 with errno set); NULL: fsync and unlink.
+extern int (*g_pfnMarkFlush)(int fd);
+extern int (*g_pfnTopUnlink)(const char* pPath);
+
 } // namespace tnavnvram

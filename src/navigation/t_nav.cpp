@@ -247,14 +247,19 @@ BOOLEAN T_NAV_bWipeFlash(void)
     if (s_hooks.pfnStopKeyboard != nullptr)
         s_hooks.pfnStopKeyboard();
     L_MUTEX_LockWait(RES_NAV_DATA);
-    T_NAV_NVRAM_vErase();
-    T_NAV_NVRAM_vInit();
+    const BOOLEAN erased = T_NAV_NVRAM_vErase();
+    if (erased)
+        T_NAV_NVRAM_vInit();
     L_MUTEX_Unlock(RES_NAV_DATA);
+    // Nothing was wiped. The keys are gone for good, so the unit still
+    // restarts, once the user has read why its data is all there.
+    if (!erased)
+        T_NAV_vShowFormatFailed();
     // The view and display tasks keep the notice on screen to the end.
     static const FOURCHARID kKeep[] = {FCID_TVUE, FCID_TDSP, FCID_TNAV, 0};
     U_SHUTDOWN_vShutdown(kKeep);
     (s_hooks.pfnExit != nullptr ? s_hooks.pfnExit : DefaultExit)(__FILE__, __LINE__, 5);
-    return TRUE;
+    return erased;
 }
 
 void T_NAV_vHandleMessage(MsgHeader* pMsg)

@@ -91,6 +91,9 @@ void T_NAV_vHandleMessage(MsgHeader* pMsg);
 void T_NAV_vHandleShutdown(void);
 void T_NAV_vHandleRunSystem(void);
 void T_NAV_vResetInteractiveNavSim(void);
+// Wipes the navigation store and ends the process (status 5); when nothing
+// could be wiped, says so first. FALSE then (seen only where the exit is a
+// test's stand-in).
 BOOLEAN T_NAV_bWipeFlash(void);
 void T_NAV_vActivateUpdateHideStatus(void);
 // The live track; readers hold RES_NAV_DATA.

@@ -51,6 +51,9 @@ using tnavconfirm::s_confirm;
 namespace {
 
 constexpr TICKS NOTICE_SETTLE_TICKS = 1000;
+// How long a failed format is told before the unit restarts.
+constexpr TICKS FORMAT_FAILED_TICKS = 5000;
+constexpr char kFormatFailed[] = "Could not save navigation data";
 constexpr PRIORITY CARD_MESSAGE_PRIORITY = 3;
 constexpr PRIORITY NAV_MESSAGE_PRIORITY = 3;
 constexpr U16 CONF_TEXT_WIDTH = 533;
@@ -203,6 +206,23 @@ void T_NAV_vStartFormatBusy(void)
     U_VIEW_bRegisterLayer(T_NAV_vBusyFormatNoticeDisplay, CONFIRM_MENU_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
                           nullptr, nullptr);
     settle();
+}
+
+void T_NAV_vFormatFailedNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
+{
+    char line[2 * sizeof kFormatFailed]; // two bytes a character in a wide language
+    U_WSTRING_vAscii2Unicode(line, kFormatFailed, sizeof line, FALSE);
+    U_DIALOG_vDrawDialog(pBitmap, line, noticeFont(), nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+}
+
+void T_NAV_vShowFormatFailed(void)
+{
+    U_VIEW_bUnRegisterLayer(CONFIRM_MENU_LAYER);
+    U_VIEW_bRegisterLayer(T_NAV_vFormatFailedNoticeDisplay, CONFIRM_MENU_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+    T_VIEW_vRequestExpeditedViewUpdate();
+    if (s_confirm.pfnWait != nullptr)
+        s_confirm.pfnWait(FORMAT_FAILED_TICKS);
 }
 
 // ---- format ----

@@ -27,6 +27,10 @@ void T_NAV_vBusyNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWin
 void T_NAV_vBusyFormatNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 // The formatting notice; it stays until the process ends.
 void T_NAV_vStartFormatBusy(void);
+// In its place when the store could not be wiped, "Could not save
+// navigation data", held long enough to be read before the process ends.
+void T_NAV_vShowFormatFailed(void);
+void T_NAV_vFormatFailedNoticeDisplay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER pWindow);
 
 // Menu action "Format Nav Directories": asks, and on Yes shows the
 // formatting notice, stops key delivery and hands the wipe to the

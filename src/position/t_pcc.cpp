@@ -709,14 +709,19 @@ BOOLEAN T_PCC_bWipeFlash(U8* pu8Buffer)
         SendNak();
         return TRUE;
     }
+    // The shutdown silences the port: a navigation wipe that cannot be done
+    // is refused before it, with nothing wiped.
+    const STORELINK_SERVICES* store = U_STORELINK_pGetServices();
+    if (nav && (store->pfnBeginWipe == nullptr || store->pfnWipe == nullptr || !store->pfnBeginWipe())) {
+        SendNak();
+        return TRUE;
+    }
     static const FOURCHARID keep[] = {FCID_TPCC, FCID_TVUE, FCID_TDSP, 0};
     U_SHUTDOWN_vShutdown(keep);
     if (nvr)
         H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE_1, NVR_SCRATCH_CODE_2);
-    if (nav) {
-        if (const auto wipe = U_STORELINK_pGetServices()->pfnWipe)
-            wipe();
-    }
+    if (nav)
+        store->pfnWipe();
     U_RESET_vReset(FALSE, FALSE);
 }
 

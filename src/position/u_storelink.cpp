@@ -16,5 +16,5 @@ const STORELINK_SERVICES* U_STORELINK_pGetServices(void) { return &s_services; }
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(STORELINK_SEAM, STORELINK_SERVICES, &s_services,
     pfnCopyWaypointName, pfnCopyWaypointPoint, pfnGetSpace, pfnFillBufferInit, pfnFillBufferAbort,
-    pfnFillBufferSegment, pfnFillNoGroupBufferSegment, pfnWipe, pfnSaveBufferInit, pfnSaveBufferSegment,
+    pfnFillBufferSegment, pfnFillNoGroupBufferSegment, pfnBeginWipe, pfnWipe, pfnSaveBufferInit, pfnSaveBufferSegment,
     pfnSaveBufferSound, pfnSaveBufferCommit, pfnSaveBufferFree);

@@ -26,7 +26,11 @@ typedef struct tag_STORELINK_SERVICES {
     void (*pfnFillBufferAbort)(void);
     U32 (*pfnFillBufferSegment)(U8* pu8Buffer, void* pParam);
     U32 (*pfnFillNoGroupBufferSegment)(U8* pu8Buffer, void* pParam);
-    // Erases the navigation files and starts them empty.
+    // The wipe of the navigation files in two steps: begin commits it
+    // (FALSE: it cannot be done, nothing changed), so that the caller can
+    // still answer; wipe erases them, what was written since included, and
+    // starts them empty.
+    BOOLEAN (*pfnBeginWipe)(void);
     void (*pfnWipe)(void);
     // Receiving a whole set: init, segments, then commit (the store changes
     // only for a complete, sound set) and free, whatever the outcome.

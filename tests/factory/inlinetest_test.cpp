@@ -26,6 +26,10 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_queue.h"
+#include "navdata/t_nav_data.h"
+#include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_twr.h"
 #include "platform/dd_sd.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -60,6 +64,66 @@ std::string Say(const std::string& chars)
 }
 
 const std::string kBusy = "Command received--processing\r\n";
+
+// The settings files "e" erases are the application root's: a folder of
+// this process, chosen before anything reads the root.
+const std::string s_appRoot = [] {
+    const std::string r = tsupport::ProcessTempDir() + "approot";
+    mkdir(r.c_str(), 0700);
+    setenv("TARROW_CWD", r.c_str(), 1);
+    return r;
+}();
+
+// Shutdown requests no task answered, left in the tasks' mailboxes.
+void DropUnansweredMail()
+{
+    for (MBOX m : {(MBOX)M_VIEW, (MBOX)M_NMEA, (MBOX)M_MMC, (MBOX)M_DEPTHWEAVE_LIVE})
+        while (MsgHeader* h = L_MBOX_Receive(m))
+            if (h->sema == 0)
+                H_MEMORY_vFree(h);
+}
+
+// A navigation store of its own holding one waypoint, and a folder in the
+// place of the erase's mark, which stops any erase from beginning.
+struct NavStore {
+    std::string root = tsupport::MakeTempDir("factorynav");
+    U16 slot = NAV_ID_NONE;
+    NavStore()
+    {
+        T_NAV_NVRAM_vSetRoot(root.c_str());
+        T_NAV_vSetServices(nullptr);
+        T_NAV_DATA_vInstallServices();
+        T_NAV_GROUP_DATA_vResetModule();
+        T_NAV_vInitTracksWaypointsRoutes();
+        WAYPOINT w = {};
+        w.u8Status = WPT_STATUS_STORED;
+        w.pt = POINT{10, 20};
+        memcpy(w.sName, "KEPT", 4);
+        slot = T_NAV_nAddWaypoint(&w, TRUE);
+    }
+    ~NavStore()
+    {
+        T_NAV_NVRAM_vSetRoot(nullptr);
+        tsupport::RemoveTree(root);
+    }
+    bool Kept() const
+    {
+        struct stat st;
+        return slot != NAV_ID_NONE && T_NAV_pGetWaypoint(slot)->u8Status == WPT_STATUS_STORED &&
+               stat((root + "/wpts/" + std::to_string(slot)).c_str(), &st) == 0;
+    }
+    void Block(bool on) const
+    {
+        const std::string mark = root + "/naverase";
+        if (on) {
+            mkdir(mark.c_str(), 0777);
+            mkdir((mark + "/stuck").c_str(), 0777);
+        } else {
+            rmdir((mark + "/stuck").c_str());
+            rmdir(mark.c_str());
+        }
+    }
+};
 
 // The settings task's sonar block, kept by a stand-in.
 struct FakeNvr {
@@ -131,10 +195,7 @@ protected:
         H_SYSSTATE_bSet(STATE_NORMAL_RUN, P_NORMAL);
         T_INLINETEST_vInit();
         connection = Capture([] { T_INLINETEST_vInitPCTest(); });
-        for (MBOX m : {(MBOX)M_VIEW, (MBOX)M_NMEA, (MBOX)M_MMC, (MBOX)M_DEPTHWEAVE_LIVE})
-            while (MsgHeader* h = L_MBOX_Receive(m))
-                if (h->sema == 0)
-                    H_MEMORY_vFree(h);
+        DropUnansweredMail();
     }
     static void TearDownTestSuite()
     {
@@ -323,6 +384,45 @@ TEST_F(FactoryHost, RunPassedSetsItsBitAndStoresARecordTheLoaderKeeps)
     T_INLINETEST_vGetStatus(&st);
     EXPECT_EQ(st.eCurrentTest, TESTING_FINISHED_FAIL);
     nvr.Stop();
+}
+
+// "c" answers #ACK once the owner's data and every track, route and
+// waypoint are gone; when flash cannot be erased no navigation data goes,
+// and the host hears #NAK.
+TEST_F(FactoryHost, ClearingTheOwnersDataAnswersWhetherTheNavigationDataWent)
+{
+    NavStore store;
+    ASSERT_TRUE(store.Kept());
+    FakeNvr nvr;
+    nvr.Start();
+    for (bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "the erase cannot begin" : "the erase goes through");
+        store.Block(blocked);
+        EXPECT_EQ(Say("#c\r"), kBusy + (blocked ? "#NAK" : "#ACK") + "\r\n");
+        EXPECT_EQ(store.Kept(), blocked);
+        store.Block(false);
+    }
+    nvr.Stop();
+}
+
+// "e" erases the settings and the navigation data and the screen says so;
+// when the navigation data cannot be erased it is all there, and the screen
+// says that instead (after the shutdown the host hears nothing either way).
+TEST_F(FactoryHost, ErasingTheStoresShowsWhetherTheNavigationDataWent)
+{
+    for (bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "the erase cannot begin" : "the erase goes through");
+        NavStore store;
+        ASSERT_TRUE(store.Kept());
+        store.Block(blocked);
+        Say("#e\r");
+        DropUnansweredMail();
+        INLINETEST_STATUS st;
+        T_INLINETEST_vGetStatus(&st);
+        EXPECT_STREQ(st.strStartingTest, blocked ? "NVR Erase FAIL" : "NVR Erased");
+        EXPECT_EQ(store.Kept(), blocked);
+        store.Block(false);
+    }
 }
 
 MSG_KEY_CHANGE Key(U32 key, KEY_STATE state, CURSOR_POSITION cursor = CURSOR_UP)

@@ -48,6 +48,10 @@ protected:
     {
         tnavnvram::g_pfnBatchStep = NULL;
         tnavnvram::g_pfnFolderEmptied = NULL;
+        tnavnvram::g_pfnMarkFlush = NULL;
+        tnavnvram::g_pfnTopUnlink = NULL;
+        if (notesCaught)
+            T_NAV_vSetServices(&servicesKept);
         s_onStep = nullptr;
         s_onEmptied = nullptr;
         for (const char* copy : {"-saved", "-done"})
@@ -106,7 +110,20 @@ protected:
             EXPECT_NE(e.path().extension(), ".old") << e.path();
             EXPECT_NE(name, "navbatch");
             EXPECT_NE(name, "navreplace");
+            EXPECT_NE(name, "naverase");
         }
+    }
+    // The notes the store shows, caught until the test ends.
+    static inline std::string note;
+    T_NAV_SERVICES servicesKept{};
+    bool notesCaught = false;
+    void CatchNotes()
+    {
+        servicesKept = *T_NAV_pGetServices();
+        notesCaught = true;
+        T_NAV_SERVICES svc = servicesKept;
+        svc.pfnSetNavUIRawNote = [](const char* t) { note = t; };
+        T_NAV_vSetServices(&svc);
     }
     // The store's start, with what it logged.
     std::string Restarted()
@@ -1066,15 +1083,7 @@ TEST_F(FlashCommitTest, DeleteAllCutAtEveryStepLeavesEverythingOrNothing)
 // a start, and changes (the new root group's first) fail until it can.
 TEST_F(FlashCommitTest, DeleteAllSaysWhatHappened)
 {
-    static std::string note;
-    T_NAV_SERVICES svc = *T_NAV_pGetServices();
-    const T_NAV_SERVICES kept = svc;
-    svc.pfnSetNavUIRawNote = [](const char* t) { note = t; };
-    T_NAV_vSetServices(&svc);
-    struct PutBack {
-        const T_NAV_SERVICES& svc;
-        ~PutBack() { T_NAV_vSetServices(&svc); }
-    } putBack{kept};
+    CatchNotes();
     ASSERT_NO_FATAL_FAILURE(Fill());
     Restart();
     SaveRoot();
@@ -1125,6 +1134,85 @@ TEST_F(FlashCommitTest, DeleteAllSaysWhatHappened)
         ASSERT_NO_FATAL_FAILURE(c.lift());
         Restart();
         EXPECT_TRUE(Content(true) == (c.deleted ? empty : before)) << "once nothing is in the way";
+        ExpectNoLeftovers();
+    }
+}
+
+// A mark whose flush fails is removed, tried twice. One that still stays
+// would be found by the next start, so it counts: the erase or the swap it
+// marks goes on and reports what happened, and the start after agrees with
+// the run. A mark is on flash only for work that counts.
+TEST_F(FlashCommitTest, AMarkWhoseFlushFailedCountsWhileItCannotBeRemoved)
+{
+    CatchNotes();
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    Restart();
+    SaveRoot();
+    const auto before = Content(true);
+    const Snapshot old = Snap();
+    NewSet set;
+    ASSERT_TRUE(set.Replace());
+    Restart();
+    const Snapshot neu = Snap();
+    PutRootBack();
+    T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+    const auto empty = Content(true);
+
+    static int removalsToFail = 0; // -1: every one
+    const int kEvery = -1;
+    const struct {
+        const char* what;
+        bool erase;
+        int failures;
+    } cases[] = {
+        {"an erase, its mark removed", true, 0},
+        {"an erase, its mark removed when tried again", true, 1},
+        {"an erase, its mark staying", true, kEvery},
+        {"a replacement, its mark removed", false, 0},
+        {"a replacement, its mark removed when tried again", false, 1},
+        {"a replacement, its mark staying", false, kEvery},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutRootBack();
+        note.clear();
+        removalsToFail = c.failures;
+        tnavnvram::g_pfnMarkFlush = [](int) {
+            errno = EIO;
+            return -1;
+        };
+        tnavnvram::g_pfnTopUnlink = [](const char* p) {
+            const std::string name = std::filesystem::path(p).filename().string();
+            if ((name == "naverase" || name == "navreplace") && removalsToFail != 0) {
+                if (removalsToFail > 0)
+                    removalsToFail--;
+                errno = EIO;
+                return -1;
+            }
+            return unlink(p);
+        };
+        const bool counts = c.failures == kEvery;
+        const std::string mark = root + (c.erase ? "/naverase" : "/navreplace");
+        if (c.erase) {
+            EXPECT_EQ(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE), counts);
+            EXPECT_EQ(note, "Could not save navigation data") << "nothing deleted, or the erase cannot end";
+            EXPECT_TRUE(Content(true) == (counts ? empty : before)) << "in the run";
+        } else {
+            EXPECT_EQ(set.Replace(), counts);
+        }
+        tnavnvram::g_pfnMarkFlush = NULL;
+        EXPECT_EQ(Exists(mark), counts) << "a mark on flash counts";
+        if (counts) {
+            WAYPOINT w = Wpt("NEW", 3, 3);
+            EXPECT_FALSE(T_NAV_NVRAM_vSaveWaypoint(&w, 0, FALSE)) << "a change while the mark stays";
+        }
+        // What the run reported is what a start finds.
+        auto holds = [&] { return c.erase ? Content(true) == (counts ? empty : before) : Same(Snap(), counts ? neu : old); };
+        Restart();
+        EXPECT_TRUE(holds()) << "after a start";
+        tnavnvram::g_pfnTopUnlink = NULL;
+        Restart();
+        EXPECT_TRUE(holds()) << "once the mark can go";
         ExpectNoLeftovers();
     }
 }

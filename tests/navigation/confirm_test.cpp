@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/u_lang_texts.h"
+#include "core/u_layer_ids.h"
 #include "navigation/t_nav_confirm.h"
 #include "navigation/t_nav_confirm_internal.h"
 #include "ui/t_messagebox.h"
@@ -86,6 +87,34 @@ TEST_F(Confirmations, FormatAsksThenShowsTheNoticeStopsKeysAndHandsTheWipeToTheT
     bool notice = false;
     Drain(M_VIEW, [&](GENERIC_MESSAGE* g) { notice |= g->Cmd == CMD_ID_REGISTER_LAYER; });
     EXPECT_TRUE(notice);
+}
+
+// A format that could not wipe anything puts why in place of the formatting
+// notice (on its layer, so the notice goes first) and holds it long enough
+// to be read.
+TEST_F(Confirmations, FormatThatFailedShowsWhyInPlaceOfTheNotice)
+{
+    T_NAV_vStartFormatBusy();
+    waits.clear();
+    T_NAV_vShowFormatFailed();
+    std::vector<std::pair<CMD_ID, DRAW_FUNCTION*>> seen; // what the view task was asked for that layer
+    Drain(M_VIEW, [&](GENERIC_MESSAGE* g) {
+        if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+            const auto* m = reinterpret_cast<const MSG_REGISTER_LAYER*>(g);
+            if (m->layer == CONFIRM_MENU_LAYER)
+                seen.emplace_back(g->Cmd, m->pDrawFunction);
+        } else if (g->Cmd == CMD_ID_UNREGISTER_LAYER) {
+            if (reinterpret_cast<const MSG_UNREGISTER_LAYER*>(g)->layer == CONFIRM_MENU_LAYER)
+                seen.emplace_back(g->Cmd, nullptr);
+        }
+    });
+    const std::vector<std::pair<CMD_ID, DRAW_FUNCTION*>> want = {
+        {CMD_ID_REGISTER_LAYER, T_NAV_vBusyFormatNoticeDisplay},
+        {CMD_ID_UNREGISTER_LAYER, nullptr},
+        {CMD_ID_REGISTER_LAYER, T_NAV_vFormatFailedNoticeDisplay},
+    };
+    EXPECT_TRUE(seen == want) << seen.size() << " layer requests";
+    EXPECT_EQ(waits, (std::vector<TICKS>{5000}));
 }
 
 TEST_F(Confirmations, FormatAnsweredNoLeavesEverything)

@@ -251,7 +251,10 @@ bool Exists(const std::string& p)
     return stat(p.c_str(), &st) == 0;
 }
 
-TEST_F(NavTask, WipeEmptiesTheNavigationFoldersAndExitsWithFiveSparingViewAndDisplay)
+// The wipe empties the folders and ends with status 5, the view and display
+// tasks spared. When nothing can be wiped the data stays whole and the
+// unit says so before it ends all the same (its keys are gone).
+TEST_F(NavTask, WipeEmptiesTheNavigationFoldersOrSaysItCouldNotAndExitsWithFive)
 {
     T_NAV_vInit();
     WAYPOINT w = {};
@@ -261,23 +264,38 @@ TEST_F(NavTask, WipeEmptiesTheNavigationFoldersAndExitsWithFiveSparingViewAndDis
     ASSERT_NE(NAV_ID_NONE, T_NAV_nAddWaypoint(&w, TRUE));
     const std::string wpFolder = root + "/wpts";
     ASSERT_TRUE(Exists(wpFolder + "/0"));
+    const std::string erase = root + "/naverase";
 
-    H_DATABASE_bUpdateEverythingU32(FCID_TVUE, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FCID_TDSP, M_DISPLAY, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-    DrainMailbox(M_VIEW);
-    DrainMailbox(M_DISPLAY);
+    for (bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "the erase cannot begin" : "the erase goes through");
+        g_hooked = Hooked{};
+        g_standinTask = StandinTaskCalls{};
+        if (blocked) {
+            ASSERT_EQ(0, mkdir(erase.c_str(), 0777));
+            ASSERT_EQ(0, mkdir((erase + "/stuck").c_str(), 0777));
+        }
+        H_DATABASE_bUpdateEverythingU32(FCID_TVUE, M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingU32(FCID_TDSP, M_DISPLAY, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+        DrainMailbox(M_VIEW);
+        DrainMailbox(M_DISPLAY);
 
-    L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
-    T_NAV_vHandleMessage(&Command(CMD_ID_NAV_WIPE_FLASH)->msghdr);
+        L_SEMA_SetPending(SEMA_KEYCLICK_GOOD);
+        T_NAV_vHandleMessage(&Command(CMD_ID_NAV_WIPE_FLASH)->msghdr);
 
-    ASSERT_EQ(std::vector<int>{5}, g_hooked.exitStatus);
-    EXPECT_EQ(1, g_standinTask.formatBusy);
-    EXPECT_EQ(1, g_hooked.keyboardStopped);
-    EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYCLICK_GOOD));
-    EXPECT_TRUE(Exists(wpFolder));
-    EXPECT_FALSE(Exists(wpFolder + "/0"));
-    EXPECT_EQ(nullptr, L_MBOX_Receive(M_VIEW));
-    EXPECT_EQ(nullptr, L_MBOX_Receive(M_DISPLAY));
+        ASSERT_EQ(std::vector<int>{5}, g_hooked.exitStatus);
+        EXPECT_EQ(1, g_standinTask.formatBusy);
+        EXPECT_EQ(blocked ? 1 : 0, g_standinTask.formatFailed);
+        EXPECT_EQ(1, g_hooked.keyboardStopped);
+        EXPECT_TRUE(L_SEMA_bSignalled(SEMA_KEYCLICK_GOOD));
+        EXPECT_TRUE(Exists(wpFolder));
+        EXPECT_EQ(Exists(wpFolder + "/0"), blocked);
+        EXPECT_EQ(nullptr, L_MBOX_Receive(M_VIEW));
+        EXPECT_EQ(nullptr, L_MBOX_Receive(M_DISPLAY));
+        if (blocked) {
+            ASSERT_EQ(0, rmdir((erase + "/stuck").c_str()));
+            ASSERT_EQ(0, rmdir(erase.c_str()));
+        }
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@ BOOLEAN T_NAV_bGPSDetected(void) { return g_standinTask.gpsDetected > 0 ? TRUE :
 void T_NAV_vUpdateChartMenu(void) { g_standinTask.chartMenu++; }
 void T_NAV_vWipeNav(void) {}
 void T_NAV_vStartFormatBusy(void) { g_standinTask.formatBusy++; }
+void T_NAV_vShowFormatFailed(void) { g_standinTask.formatFailed++; }
 void T_NAV_TICK_vInit(void)
 {
     g_standinTask.tickInit++;

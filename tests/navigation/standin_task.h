@@ -10,6 +10,7 @@ struct StandinTaskCalls {
     int gpsDetected = 0;
     int chartMenu = 0;
     int formatBusy = 0;
+    int formatFailed = 0;
     int endNavigation = 0;
     int errors = 0;
     int cursorToWaypoint = 0;

@@ -4,6 +4,9 @@
 
 #include <dirent.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 #include <map>
@@ -11,6 +14,7 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "kernel/l_mbox.h"
 #include "link_support.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_data_internal.h"
@@ -193,6 +197,64 @@ TEST_F(PccNavSetTest, StreamWithoutMemoryIsRefused)
         }
     }
     EXPECT_FALSE(Stream().empty()) << "the stream is not left busy";
+}
+
+// A wipe of the navigation data that cannot begin is refused before
+// anything is shut down or wiped, the settings of "ALL" included. One that
+// begins goes through to the reset, and the store starts empty. The
+// command runs in a child, as the reset ends the process.
+TEST_F(PccNavSetTest, NavigationWipeIsDoneOrRefusedWhole)
+{
+    const std::string settings = TestAppRoot() + "/personal.dat";
+    ASSERT_NE(TestAppRoot(), "");
+    const std::string erase = root + "/naverase";
+    const struct {
+        const char* line;
+        bool blocked;
+    } cases[] = {
+        {"#WNAV\r", true},
+        {"#WALL\r", true},
+        {"#WNAV\r", false},
+        {"#WALL\r", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line, 5) + (c.blocked ? ", the erase cannot begin" : ""));
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        AddLinked(Wpt("KEPT", 1, 2));
+        AddTrack("KEPTTRK", 5);
+        const auto names = Names();
+        Write(settings, {1, 2, 3});
+        if (c.blocked) {
+            ASSERT_EQ(0, mkdir(erase.c_str(), 0777));
+            ASSERT_EQ(0, mkdir((erase + "/stuck").c_str(), 0777));
+        }
+        PurgeQueues();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A task the shutdown would stop.
+            H_DATABASE_bUpdateEverythingU32(FCID_TNAV, M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+            PeerSend(std::string(c.line));
+            T_PCC_bProcessInput();
+            _exit(PeerReadAll() == kNak && L_MBOX_Receive(M_NAV) == nullptr ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (c.blocked) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "refused at once, nothing shut down, no reset";
+            EXPECT_TRUE(Exists(settings));
+            ASSERT_EQ(0, rmdir((erase + "/stuck").c_str()));
+            ASSERT_EQ(0, rmdir(erase.c_str()));
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 10) << "the reset";
+            EXPECT_EQ(Exists(settings), std::string(c.line) == "#WNAV\r") << "the settings go with ALL";
+        }
+        Restart();
+        EXPECT_EQ(Names(), c.blocked ? names : std::set<std::string>{});
+        EXPECT_FALSE(Exists(erase));
+    }
+    unlink(settings.c_str());
 }
 
 } // namespace

@@ -626,8 +626,9 @@ TEST_F(ExchangeTest, CardOfAnExportCutAtAnyStepIsOfferedAndBringsInOneWholeSet)
             } else {
                 EXPECT_EQ(isNew, got == next) << "not the set the export settles to";
             }
-            if (m == kWriteProtected)
+            if (m == kWriteProtected) {
                 EXPECT_EQ(cut, Entries(Folder())) << "the write-protected card was written";
+            }
             protect.reset();
             if (m == kSettlingStops) {
                 T_NAV_DATA_bCardHasNavData(0);

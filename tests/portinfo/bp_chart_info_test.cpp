@@ -1,19 +1,23 @@
 // The chart-information task's "Nearest Port", "Nearest Tide Station" and
 // "Nearest Current Station" over a written port-services section, through the
 // port services installed as the unit installs them: each finds its site and
-// moves the cursor there; a pulled card finds nothing.
+// moves the cursor there; a pulled card finds nothing; the chart task's symbols
+// drawn from the same directory in the middle of a search leave its filter be.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <future>
 #include <mutex>
 
+#include "chart/t_chart_deco.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
+#include "graphics/g_buffers.h"
+#include "graphics/gr_context.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -60,6 +64,9 @@ protected:
         Drain(M_CHART_INFO);
         for (SEMA s : {SEMA_KEYCLICK_GOOD, SEMA_KEYCLICK_BAD})
             L_SEMA_SetPending(s);
+        T_CHART_SERVICES chart = {};
+        BP_CHART_vFillPortServices(&chart.port);
+        T_CHART_vSetServices(&chart);
         T_CHART_INFO_TASK_SERVICES svc = {};
         svc.pfnSetNavUINote = [](const ARRAY_OF_STRING_PTRS* t) { g_note = t; };
         BP_CHART_vFillInfoServices(&svc);
@@ -127,6 +134,62 @@ TEST_F(NearestSites, APulledCardFindsNothing)
     Choose(T_CHART_INFO_vChartInfoNearestPort);
     EXPECT_EQ(S(FCID_ICLN), -1); // the cursor stayed
     EXPECT_EQ(g_note, &No_Ports);
+}
+
+// The chart task's port symbols, drawn from every directory of the tables.
+void DrawSymbolsAsTheChartTask()
+{
+    constexpr S32 W = 64, H = 48;
+    static U32 buf[W * H / 2];
+    static BITMAP bmp;
+    static NAV_VIEW_INFO nvi;
+    nvi = NAV_VIEW_INFO{};
+    G_BUFFERS_pCreateBitmap(W, H, &bmp, buf);
+    nvi.pBitmap = &bmp;
+    gr_InitGC(&nvi.GrContext, W, H, buf);
+    gr_ResetRotationContext(&nvi.RotContext);
+    nvi.CenterOffset = {W / 2, H / 2};
+    nvi.nWindowWidth = W;
+    nvi.nWindowHeight = H;
+    nvi.nChartScale = 15;
+    nvi.nPixelsPerMMM = 10486;
+    nvi.ptOffsetCenterMM = {1000000, 5000000};
+    static std::promise<void>* s_drawn;
+    std::promise<void> drawn;
+    s_drawn = &drawn;
+    L_TASK_SetEntry(CHARTTASK, [] {
+        T_CHART_eRenderBluePageInfo(&nvi);
+        s_drawn->set_value();
+    });
+    ASSERT_EQ(0, L_TASK_Start(CHARTTASK));
+    drawn.get_future().get();
+    L_TASK_SetEntry(CHARTTASK, nullptr);
+}
+
+// The search's port filter is set; the chart task draws its symbols (which
+// asks for every kind of site) before the search asks for the nearest.
+U32 PortFilterThenSymbols(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType)
+{
+    const U32 e = BP_CHART_u32SetSiteFilters(pTable, s32Qualifier, s32SiteType);
+    DrawSymbolsAsTheChartTask();
+    return e;
+}
+
+TEST_F(NearestSites, ThePortFilterHoldsWhileTheChartTaskDrawsItsSymbols)
+{
+    T_CHART_INFO_TASK_SERVICES svc = {};
+    svc.pfnSetNavUINote = [](const ARRAY_OF_STRING_PTRS* t) { g_note = t; };
+    BP_CHART_vFillInfoServices(&svc);
+    svc.pfnSetSiteFilters = PortFilterThenSymbols;
+    T_CHART_INFO_vSetServices(&svc);
+    T_CHART_pState()->nNumCharts = 4;
+    // The tide station Bravo 2 km off, the port Alpha 8 km.
+    H_DATABASE_bUpdateEverythingS32(FCID_ILON, 1008000, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 5000000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+    Choose(T_CHART_INFO_vChartInfoNearestPort);
+    EXPECT_EQ(S(FCID_ICLN), 1000000) << "not the port";
+    EXPECT_EQ(S(FCID_ICLT), 5000000);
+    EXPECT_EQ(g_note, nullptr);
 }
 
 } // namespace

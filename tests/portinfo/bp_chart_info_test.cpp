@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 
+#include "chart/symbols_pane.h"
 #include "chart/t_chart_deco.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_state.h"
@@ -16,8 +17,6 @@
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
-#include "graphics/g_buffers.h"
-#include "graphics/gr_context.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -139,26 +138,14 @@ TEST_F(NearestSites, APulledCardFindsNothing)
 // The chart task's port symbols, drawn from every directory of the tables.
 void DrawSymbolsAsTheChartTask()
 {
-    constexpr S32 W = 64, H = 48;
-    static U32 buf[W * H / 2];
-    static BITMAP bmp;
-    static NAV_VIEW_INFO nvi;
-    nvi = NAV_VIEW_INFO{};
-    G_BUFFERS_pCreateBitmap(W, H, &bmp, buf);
-    nvi.pBitmap = &bmp;
-    gr_InitGC(&nvi.GrContext, W, H, buf);
-    gr_ResetRotationContext(&nvi.RotContext);
-    nvi.CenterOffset = {W / 2, H / 2};
-    nvi.nWindowWidth = W;
-    nvi.nWindowHeight = H;
-    nvi.nChartScale = 15;
-    nvi.nPixelsPerMMM = 10486;
-    nvi.ptOffsetCenterMM = {1000000, 5000000};
+    static chart_test::SymbolsPane<64, 48>* s_pane;
     static std::promise<void>* s_drawn;
+    chart_test::SymbolsPane<64, 48> pane({1000000, 5000000});
     std::promise<void> drawn;
+    s_pane = &pane;
     s_drawn = &drawn;
     L_TASK_SetEntry(CHARTTASK, [] {
-        T_CHART_eRenderBluePageInfo(&nvi);
+        T_CHART_eRenderBluePageInfo(&s_pane->nvi);
         s_drawn->set_value();
     });
     ASSERT_EQ(0, L_TASK_Start(CHARTTASK));

@@ -10,14 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "chart/symbols_pane.h"
 #include "chart/t_chart_deco.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
-#include "graphics/g_buffers.h"
-#include "graphics/gr_context.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
@@ -107,25 +106,52 @@ S32 Item(FOURCHARID id)
     return v;
 }
 
-TEST(ChartInfoSearch, NearestPortWhileTheChartTaskReloads)
+// "Nearest Port" as the chart-information task runs it: the port's place, or
+// (0, 0) when none was found.
+POINT SearchNearestPort()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { L_KERNEL_vInit(); });
-    H_DATABASE_vInit();
-    T_CHART_vResetStateForTest();
-    const T_CHART_SERVICES ports = ChartPortServices();
-    T_CHART_vSetServices(&ports);
-    T_CHART_INFO_TASK_SERVICES svc = {};
-    svc.pfnSetSiteFilters = SetFilters;
-    svc.pfnGetClosestPortCodes = Closest;
-    svc.pfnGetPortCoord = Coord;
-    T_CHART_INFO_vSetServices(&svc);
-    H_DATABASE_bUpdateEverythingS32(FCID_ILON, 1000, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 2000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    s_table = Directory(1);
-    T_CHART_pState()->pBluePagesTable[3] = AsTable(&s_table);
-    s_foreign = 0;
+    H_DATABASE_vDeleteEntry(FCID_ICLN);
+    H_DATABASE_vDeleteEntry(FCID_ICLT);
+    T_CHART_INFO_vHandleChartInfoMenuSelection(INFO_MENU_NEAREST_PORT);
+    Drain(M_CHART_INFO);
+    Drain(M_MENU);
+    return POINT{Item(FCID_ICLN), Item(FCID_ICLT)};
+}
 
+// The directory in slot 3 of the chart tables, the boat at (1000, 2000).
+class ChartInfoSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { L_KERNEL_vInit(); });
+        H_DATABASE_vInit();
+        T_CHART_vResetStateForTest();
+        const T_CHART_SERVICES ports = ChartPortServices();
+        T_CHART_vSetServices(&ports);
+        T_CHART_INFO_TASK_SERVICES svc = {};
+        svc.pfnSetSiteFilters = SetFilters;
+        svc.pfnGetClosestPortCodes = Closest;
+        svc.pfnGetPortCoord = Coord;
+        T_CHART_INFO_vSetServices(&svc);
+        H_DATABASE_bUpdateEverythingS32(FCID_ILON, 1000, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+        H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 2000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+        s_table = Directory(1);
+        T_CHART_pState()->pBluePagesTable[3] = AsTable(&s_table);
+        s_foreign = 0;
+    }
+    void TearDown() override
+    {
+        L_TASK_SetEntry(CHARTINFOTASK, nullptr);
+        L_TASK_SetEntry(CHARTTASK, nullptr);
+        T_CHART_INFO_vSetServices(nullptr);
+        T_CHART_vResetStateForTest();
+        H_DATABASE_vInit();
+    }
+};
+
+TEST_F(ChartInfoSearch, NearestPortWhileTheChartTaskReloads)
+{
     // The chart task: each reload empties the tables, writes the directory
     // anew and puts it back.
     std::atomic<bool> done{false};
@@ -152,55 +178,31 @@ TEST(ChartInfoSearch, NearestPortWhileTheChartTaskReloads)
     s_end = &end;
     L_TASK_SetEntry(CHARTINFOTASK, [] {
         while (!*s_done || searches < 50) {
-            H_DATABASE_vDeleteEntry(FCID_ICLN);
-            T_CHART_INFO_vHandleChartInfoMenuSelection(INFO_MENU_NEAREST_PORT);
+            const POINT port = SearchNearestPort();
             searches++;
-            if (Item(FCID_ICLN) != 0) {
+            if (port.x != 0) {
                 found++;
-                if (Item(FCID_ICLT) != 2 * Item(FCID_ICLN))
+                if (port.y != 2 * port.x)
                     torn++;
             }
-            Drain(M_CHART_INFO);
-            Drain(M_MENU);
         }
         s_end->set_value();
     });
     ASSERT_EQ(0, L_TASK_Start(CHARTINFOTASK));
     end.get_future().get();
-    L_TASK_SetEntry(CHARTINFOTASK, nullptr);
     chart.join();
     EXPECT_EQ(0, s_foreign.load()) << "a search read a directory the reload had taken out";
     EXPECT_EQ(0, torn) << "a port's place of two reloads";
     EXPECT_GT(found, 0);
-
-    T_CHART_INFO_vSetServices(nullptr);
-    T_CHART_vResetStateForTest();
-    H_DATABASE_vInit();
 }
 
 // The chart task draws its port symbols (every kind of site) from the
 // directory again and again while the chart-information task asks for the
 // nearest port: each search finds the port, never the nearer tide station.
-TEST(ChartInfoSearch, NearestPortWhileTheChartTaskDrawsItsSymbols)
+TEST_F(ChartInfoSearch, NearestPortWhileTheChartTaskDrawsItsSymbols)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { L_KERNEL_vInit(); });
-    H_DATABASE_vInit();
-    T_CHART_vResetStateForTest();
-    const T_CHART_SERVICES ports = ChartPortServices();
-    T_CHART_vSetServices(&ports);
-    T_CHART_INFO_TASK_SERVICES svc = {};
-    svc.pfnSetSiteFilters = SetFilters;
-    svc.pfnGetClosestPortCodes = Closest;
-    svc.pfnGetPortCoord = Coord;
-    T_CHART_INFO_vSetServices(&svc);
-    H_DATABASE_bUpdateEverythingS32(FCID_ILON, 1000, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 2000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
     s_table = Directory(1000);
-    T_CHART_pState()->pBluePagesTable[3] = AsTable(&s_table);
     T_CHART_pState()->nNumCharts = 4;
-    s_foreign = 0;
-
     static std::atomic<bool> s_searched;
     static std::promise<void>* s_drawn;
     static std::promise<void>* s_searchedAll;
@@ -211,33 +213,16 @@ TEST(ChartInfoSearch, NearestPortWhileTheChartTaskDrawsItsSymbols)
     s_drawn = &drawn;
     s_searchedAll = &searched;
     L_TASK_SetEntry(CHARTTASK, [] {
-        constexpr S32 W = 32, H = 32;
-        static U32 buf[W * H / 2];
-        static BITMAP bmp;
-        NAV_VIEW_INFO nvi{};
-        G_BUFFERS_pCreateBitmap(W, H, &bmp, buf);
-        nvi.pBitmap = &bmp;
-        gr_InitGC(&nvi.GrContext, W, H, buf);
-        gr_ResetRotationContext(&nvi.RotContext);
-        nvi.CenterOffset = {W / 2, H / 2};
-        nvi.nChartScale = 15;
-        nvi.nPixelsPerMMM = 10486;
-        nvi.ptOffsetCenterMM = {1000, 2000};
+        chart_test::SymbolsPane<32, 32> pane({1000, 2000});
         while (!s_searched.load())
-            T_CHART_eRenderBluePageInfo(&nvi);
+            T_CHART_eRenderBluePageInfo(&pane.nvi);
         s_drawn->set_value();
     });
     L_TASK_SetEntry(CHARTINFOTASK, [] {
         for (int k = 0; k < 200; k++) {
-            H_DATABASE_vDeleteEntry(FCID_ICLN);
-            T_CHART_INFO_vHandleChartInfoMenuSelection(INFO_MENU_NEAREST_PORT);
-            if (Item(FCID_ICLN) != 0) {
-                found++;
-                if (Item(FCID_ICLN) != 1000)
-                    wrong++;
-            }
-            Drain(M_CHART_INFO);
-            Drain(M_MENU);
+            const POINT port = SearchNearestPort();
+            found += port.x != 0;
+            wrong += port.x != 0 && port.x != 1000;
         }
         s_searched = true;
         s_searchedAll->set_value();
@@ -246,15 +231,9 @@ TEST(ChartInfoSearch, NearestPortWhileTheChartTaskDrawsItsSymbols)
     ASSERT_EQ(0, L_TASK_Start(CHARTINFOTASK));
     searched.get_future().get();
     drawn.get_future().get();
-    L_TASK_SetEntry(CHARTINFOTASK, nullptr);
-    L_TASK_SetEntry(CHARTTASK, nullptr);
     EXPECT_EQ(0, wrong) << "a tide station for the nearest port";
     EXPECT_EQ(200, found);
     EXPECT_EQ(0, s_foreign.load());
-
-    T_CHART_INFO_vSetServices(nullptr);
-    T_CHART_vResetStateForTest();
-    H_DATABASE_vInit();
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // Port services on the dense written section (5,000 sites and the fixture's
 // own) through a warm block cache: the chart symbols' walk over every site,
-// the nearest five by rhumb line and by planar distance, and a by-name prefix
-// query. Yardstick: the nearest five by a brute-force scan over the sites in
-// memory with GeographicLib's rhumb inverse.
+// the nearest five by rhumb line and by planar distance, a by-name prefix
+// query, and the query's own table each search takes. Yardstick: the nearest
+// five by a brute-force scan over the sites in memory with GeographicLib's
+// rhumb inverse.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,47 @@ void BM_Nearest5Yardstick(benchmark::State& state)
 #endif
 }
 BENCHMARK(BM_Nearest5Yardstick)->Unit(benchmark::kMicrosecond);
+
+// A query's own table as each search and symbol walk takes it, and the whole
+// table for comparison; then the nearest port on a table taken for it, as
+// the INFO key asks.
+void BM_QueryTable(benchmark::State& state)
+{
+    Fixture& f = F();
+    if (!f.ok) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    auto q = std::make_unique<BPTABLE>();
+    for (auto _ : state) {
+        if (state.range(0) != 0)
+            BP_vCopyQueryTable(q.get(), &f.table);
+        else
+            memcpy(q.get(), &f.table, sizeof f.table);
+        benchmark::DoNotOptimize(q.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(state.range(0) != 0 ? "the query's part" : "whole table");
+}
+BENCHMARK(BM_QueryTable)->Arg(1)->Arg(0)->Unit(benchmark::kNanosecond);
+
+void BM_NearestPortOnItsOwnTable(benchmark::State& state)
+{
+    Fixture& f = F();
+    if (!f.ok) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+    auto q = std::make_unique<BPTABLE>();
+    SLONG list[2];
+    for (auto _ : state) {
+        BP_vCopyQueryTable(q.get(), &f.table);
+        bp_SetSiteFilters(q.get(), PORT, ALL_SITES, nullptr);
+        bp_GetClosestPortCodes(q.get(), 1050000, 6050000, list, 1);
+        benchmark::DoNotOptimize(list[1]);
+    }
+}
+BENCHMARK(BM_NearestPortOnItsOwnTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

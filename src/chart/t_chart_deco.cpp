@@ -382,7 +382,8 @@ ERRORCODE T_CHART_eRenderBluePageInfo(NAV_VIEW_INFO* pNVI)
     // where no map was drawn has not set it).
     gr_SetTranspAttr(&pNVI->GrContext, GR_PATTERN_ON, kSeeThrough);
     for (S32 i = 0; i < nCharts; i++) {
-        BPTABLE* table = st->pBluePagesTable[i];
+        T_CHART_PORT_QUERY query(st->pBluePagesTable[i]); // its filter is this walk's
+        BPTABLE* table = query.Table();
         if (table == nullptr || !port.pfnSetSiteFilters(table))
             continue;
         const U32 n = port.pfnSiteCount(table);

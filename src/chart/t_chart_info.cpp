@@ -167,7 +167,8 @@ Site NearestSite(S32 qualifier, const POINT& boat, const POSITION& boatPos)
         return best;
     T_CHART_STATE* st = T_CHART_pState();
     for (S32 slot = 0; slot < T_CHART_MAX_CHARTS; slot++) {
-        BPTABLE* table = st->pBluePagesTable[slot];
+        T_CHART_PORT_QUERY query(st->pBluePagesTable[slot]); // the filter below is this search's
+        BPTABLE* table = query.Table();
         if (table == nullptr)
             continue;
         if (s.pfnSetSiteFilters(table, qualifier, ALL_SITES) != BP_STATUS_OK)

@@ -102,7 +102,8 @@ typedef struct tag_T_CHART_INFO_TASK_SERVICES {
     // onto it; FALSE when there is none. Called with the AIS data locked.
     BOOLEAN (*pfnCursorToNearestAisTarget)(const POINT* pptMM);
     void (*pfnSelectGmqLake)(void);
-    // The port-services reader; each returns BP_STATUS_OK on success.
+    // The port-services reader, on a table of the search's own
+    // (T_CHART_PORT_QUERY); each returns BP_STATUS_OK on success.
     U32 (*pfnSetSiteFilters)(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType);
     U32 (*pfnGetClosestPortCodes)(BPTABLE* pTable, S32 s32X, S32 s32Y, BP_CODE_LIST* pCodes, U32 u32Max);
     U32 (*pfnGetPortCoord)(BPTABLE* pTable, S32 s32Code, S32 as32Coord[2]);

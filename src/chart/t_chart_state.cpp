@@ -91,6 +91,16 @@ void T_CHART_vSetServices(const T_CHART_SERVICES* pServices)
     s_services = pServices != nullptr ? *pServices : T_CHART_SERVICES{};
 }
 
+T_CHART_PORT_QUERY::T_CHART_PORT_QUERY(const BPTABLE* pShared)
+{
+    const T_CHART_PORT_SERVICES& port = s_services.port;
+    if (pShared == nullptr || port.pfnCopyTable == nullptr || port.pfnTableBytes == nullptr ||
+        port.pfnTableBytes() > sizeof m_au8Room)
+        return;
+    m_pTable = reinterpret_cast<BPTABLE*>(m_au8Room);
+    port.pfnCopyTable(m_pTable, pShared);
+}
+
 // Tests only (declared in the chart tests' support header): the start-up
 // state and no services.
 void T_CHART_vResetStateForTest(void)
@@ -108,6 +118,6 @@ L_SEAM_DEFINE_AT(T_CHART_SERVICES_SEAM, T_CHART_SERVICES, &s_services,
     nav.pfnGetBuiltInStorageState, nav.pfnGetWaypointPosition, info.pfnFCIDNonZero, info.pfnBoxWidthTrackChartView,
     info.pfnConvertAlphaVector, info.pfnDrawActiveCursor, select.pfnIsManual, select.pfnResetManual,
     fishing.pfnRenderOverlayNeeded, fishing.pfnRenderOverlay, fishing.pfnSetAclUpdated, fishing.pfnUTMtoLatLon,
-    imagery.pfnReadImage, imagery.pfnRotateImage, port.pfnTableBytes, port.pfnResetTable, port.pfnSetStatus,
-    port.pfnReadTableAddr, port.pfnSetLanguage, port.pfnSetSiteFilters, port.pfnSiteCount, port.pfnGetSiteQualifier,
-    port.pfnGetPortCoord, port.pfnXpInit);
+    imagery.pfnReadImage, imagery.pfnRotateImage, port.pfnTableBytes, port.pfnCopyTable, port.pfnResetTable,
+    port.pfnSetStatus, port.pfnReadTableAddr, port.pfnSetLanguage, port.pfnSetSiteFilters, port.pfnSiteCount,
+    port.pfnGetSiteQualifier, port.pfnGetPortCoord, port.pfnXpInit);

@@ -181,6 +181,8 @@ typedef struct tag_T_CHART_IMAGERY_SERVICES {      // imagery toolkit (aerial-ph
 
 typedef struct tag_T_CHART_PORT_SERVICES {         // port services (blue pages)
     U32 (*pfnTableBytes)(void);                       // size of one BPTABLE
+    // A query's own table of a set-up one (T_CHART_PORT_QUERY).
+    void (*pfnCopyTable)(BPTABLE* pQuery, const BPTABLE* pShared);
     void (*pfnResetTable)(BPTABLE* pTable);
     BOOLEAN (*pfnSetStatus)(BPTABLE* pTable, S32 s32Status, U32 u32Address);
     BOOLEAN (*pfnReadTableAddr)(BPTABLE* pTable, S32 s32ChartId);
@@ -207,6 +209,28 @@ typedef struct tag_T_CHART_SERVICES {
 const T_CHART_SERVICES* T_CHART_pServices(void);
 // Installs a whole table (copied); NULL returns to "nothing there".
 void T_CHART_vSetServices(const T_CHART_SERVICES* pServices);
+
+// A port-services query sets its filters, and a tide prediction fills its
+// working area, in the table it is given. The chart tables' port-services
+// tables are not written after the set-up, since several tasks query them:
+// the chart task's symbols, the chart-information task's searches and the
+// information screen and INFO key on the navigation task each query a table
+// of their own, taken here from the shared one where they read the tables
+// (on the chart task, or inside the chart reads) and used there. Only the
+// directory's few hundred bytes are copied; the room is on the stack.
+constexpr U32 T_CHART_PORT_QUERY_BYTES = 4352; // the port services check a table fits
+class T_CHART_PORT_QUERY {
+public:
+    explicit T_CHART_PORT_QUERY(const BPTABLE* pShared);
+    T_CHART_PORT_QUERY(const T_CHART_PORT_QUERY&) = delete;
+    T_CHART_PORT_QUERY& operator=(const T_CHART_PORT_QUERY&) = delete;
+    // NULL for no shared table, or without the port services.
+    BPTABLE* Table() { return m_pTable; }
+
+private:
+    alignas(16) U8 m_au8Room[T_CHART_PORT_QUERY_BYTES];
+    BPTABLE* m_pTable = nullptr;
+};
 
 // Entries filled at start-up (kernel/l_seam.h).
 extern const L_SEAM_TABLE T_CHART_SERVICES_SEAM;

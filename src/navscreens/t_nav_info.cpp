@@ -625,7 +625,7 @@ ERRORCODE PsgResourceText(void* pUser, ULONG ulId, char* pOut, UINT16* pLength)
 } // namespace
 
 namespace {
-BOOLEAN DrawGraph(void);
+BOOLEAN DrawGraph(BPTABLE* table);
 } // namespace
 
 namespace tnavinfo {
@@ -785,27 +785,35 @@ ERRORCODE T_NAV_INFO_eGetCurrentInfo(BPTABLE* pTable, S32 nSiteCode)
 }
 
 // The graph of the first station that can draw one, on the page store the
-// photo would use: a screen opened for a photo makes no graph.
-static void OpenGraph(BPTABLE* pTable, S32 nSiteCode, BOOLEAN bTide)
+// photo would use: a screen opened for a photo makes no graph. pShared is
+// the chart tables' table, kept for a redraw; pQuery the fill's own.
+static void OpenGraph(BPTABLE* pShared, BPTABLE* pQuery, S32 nSiteCode, BOOLEAN bTide)
 {
     U32 now = 0;
     InfoLock lock;
     if (!s_Info.bActive || s_Info.bPhotoActive || s_Info.bGraphPresent || !H_DATABASE_bFetchValidU32(FCID_IDTM, &now))
         return;
-    s_Info.pBluePagesTable = pTable;
+    s_Info.pBluePagesTable = pShared;
     s_Info.u32TablesEra = T_CHART_u32ChartTablesEra(); // the fill is inside the chart reads
+    s_Info.s32GraphOffset = s_svc.pfnGetLocalTimeOffset != nullptr ? s_svc.pfnGetLocalTimeOffset(pQuery) : 0;
     s_Info.nSiteCode = nSiteCode;
     s_Info.bGraphIsTideStation = bTide;
     s_Info.nGraphDate = (S32)now;
     s_Info.pGraphBitmap = SharedBitmap(kGraphWidth, kGraphHeight);
-    s_Info.bGraphPresent = DrawGraph();
+    s_Info.bGraphPresent = DrawGraph(pQuery);
 }
 
-void T_NAV_INFO_vGetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM,
-                                 S32 nMaxCount)
+void T_NAV_INFO_vGetClosestSites(BPTABLE* pBluePagesTable, BPTABLE* pBluePagesTable2, const POINT* pptMM,
+                                 FLOAT fMaxDistanceNM, S32 nMaxCount)
 {
     if (s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr ||
         s_svc.pfnGetPortCoord == nullptr || s_svc.pfnGetSiteQualifier == nullptr || s_svc.pfnGetPortName == nullptr)
+        return;
+    // The filter, the telephone's look-up and the predictions write these.
+    T_CHART_PORT_QUERY query(pBluePagesTable), query2(pBluePagesTable2);
+    BPTABLE* pTable = query.Table();
+    BPTABLE* pTable2 = query2.Table();
+    if (pTable == nullptr)
         return;
     BP_CODE_LIST codes = {};
     if (s_svc.pfnSetSiteFilters(pTable, GENERIC_SITE, ALL_SITES) != BP_STATUS_OK ||
@@ -863,7 +871,7 @@ void T_NAV_INFO_vGetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT*
                 T_NAV_INFO_eGetTideInfo(pTable, code);
             else
                 T_NAV_INFO_eGetCurrentInfo(pTable, code);
-            OpenGraph(pTable, code, tide);
+            OpenGraph(pBluePagesTable, pTable, code, tide);
         }
     }
 }
@@ -1907,14 +1915,14 @@ void CurrentGraph(BITMAP* b, const float* pafSpeed, const float* pafDirection, S
 
 namespace {
 
-// The graph drawn anew, inside the chart reads of the tables it was opened on.
-BOOLEAN DrawGraph(void)
+// The graph drawn anew from a table of the caller's own, inside the chart
+// reads of the tables it was opened on.
+BOOLEAN DrawGraph(BPTABLE* table)
 {
     InfoLock lock;
     BITMAP* b = s_Info.pGraphBitmap;
     if (b == nullptr)
         return FALSE;
-    BPTABLE* table = s_Info.pBluePagesTable;
     const S32 offset = s_svc.pfnGetLocalTimeOffset != nullptr ? s_svc.pfnGetLocalTimeOffset(table) : 0;
     float intensity[T_NAV_INFO_GRAPH_SAMPLES] = {}, direction[T_NAV_INFO_GRAPH_SAMPLES] = {};
     const bool got = s_Info.bGraphIsTideStation
@@ -1942,9 +1950,15 @@ BOOLEAN T_NAV_INFO_bDrawGraph(void)
     // The station's table is of the chart tables the graph was opened on: a
     // reload since has freed it, and one under way is not waited for.
     const T_CHART_READS_SCOPE reads;
+    InfoLock lock;
     if (!reads.In() || T_CHART_u32ChartTablesEra() != s_Info.u32TablesEra)
         return FALSE;
-    return DrawGraph();
+    T_CHART_PORT_QUERY query(s_Info.pBluePagesTable); // the predictions' working area is the graph's
+    if (query.Table() == nullptr)
+        return FALSE;
+    if (s_svc.pfnSetLocalTimeOffset != nullptr)
+        s_svc.pfnSetLocalTimeOffset(query.Table(), s_Info.s32GraphOffset);
+    return DrawGraph(query.Table());
 }
 
 void T_NAV_INFO_vRedrawGraph(void)
@@ -2193,7 +2207,8 @@ bool PilotBookPath(const char* pcName, char* pcPath, U32 u32Size)
 
 namespace {
 
-// The NV2 chart at the point: its map context and port-services table.
+// The NV2 chart at the point: its map context and the chart tables'
+// port-services table (queried on a table of the caller's own).
 bool ChartAt(const POINT* ppt, MAPCONTEXT2* pMap, BPTABLE** ppTable)
 {
     RESOURCECONTEXT2* res = nullptr;
@@ -2207,10 +2222,12 @@ bool ChartAt(const POINT* ppt, MAPCONTEXT2* pMap, BPTABLE** ppTable)
     return *ppTable != nullptr;
 }
 
-// The chart's port closest to the point, with its position.
+// The chart's port closest to the point, with its position; pTable is the
+// caller's own.
 bool ClosestPort(BPTABLE* pTable, const POINT* ppt, S32* pCode, POINT* pptPort)
 {
-    if (s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr || s_svc.pfnGetPortCoord == nullptr)
+    if (pTable == nullptr || s_svc.pfnSetSiteFilters == nullptr || s_svc.pfnGetClosestPortCodes == nullptr ||
+        s_svc.pfnGetPortCoord == nullptr)
         return false;
     BP_CODE_LIST codes = {};
     S32 coord[2] = {0, 0};
@@ -2252,9 +2269,11 @@ BOOLEAN T_NAV_INFO_bGetPortAtCursor(const POINT* pptCursor, POINT* pptPort, int*
     BPTABLE* table = nullptr;
     if (!ChartAt(pptCursor, &map, &table))
         return FALSE;
+    T_CHART_PORT_QUERY query(table);
     S32 code = 0;
     POINT port = {0, 0};
-    if (!ClosestPort(table, pptCursor, &code, &port) || !PortWithin(pptCursor, &port, map.sMapView.fRange * 0.0390625))
+    if (!ClosestPort(query.Table(), pptCursor, &code, &port) ||
+        !PortWithin(pptCursor, &port, map.sMapView.fRange * 0.0390625))
         return FALSE;
     if (pptPort != nullptr)
         *pptPort = port;
@@ -2273,8 +2292,10 @@ BOOLEAN T_NAV_INFO_bPortHasPilotBookEntry(const POINT* pptPort, char* pcFile, in
     if (pptPort == nullptr || !T_NAV_INFO_bGetPortAtCursor(pptPort, &port, &code) || !ChartAt(pptPort, &map, &table) ||
         s_svc.pfnGetPilotBookName == nullptr)
         return FALSE;
+    T_CHART_PORT_QUERY query(table);
+    table = query.Table();
     char name[256] = {};
-    if (s_svc.pfnGetPilotBookName(table, code, name, sizeof name) != BP_STATUS_OK || name[0] == 0)
+    if (table == nullptr || s_svc.pfnGetPilotBookName(table, code, name, sizeof name) != BP_STATUS_OK || name[0] == 0)
         return FALSE;
     if (pcFile != nullptr && nFileLen > 0)
         snprintf(pcFile, (size_t)nFileLen, "%s", name);
@@ -2465,13 +2486,15 @@ BOOLEAN T_NAV_INFO_bSearchForPhoto(POINT* pptPosition, MAPCONTEXT2* pMap, FEATUR
         if (!ChartAt(pptPosition, &nv2, &table))
             return FALSE;
         const S32 pp = U_CHART_CACHE_s32GetPPChartId(nv2.sMapHeader.iChartDeviceId);
+        T_CHART_PORT_QUERY query(table);
         S32 code = 0;
         POINT port = {0, 0};
         U32 id = 0;
         MAPDIRECTORY2* directory = nullptr;
-        if (pp == -1 || !ClosestPort(table, pptPosition, &code, &port) || port.x != pptPosition->x ||
+        if (pp == -1 || !ClosestPort(query.Table(), pptPosition, &code, &port) || port.x != pptPosition->x ||
             port.y != pptPosition->y || s_svc.pfnGetPhotoObjectId == nullptr ||
-            s_svc.pfnGetPhotoObjectId(table, code, &id) != BP_STATUS_OK || !T_CHART_bGetMapDirectory(&directory, pp))
+            s_svc.pfnGetPhotoObjectId(query.Table(), code, &id) != BP_STATUS_OK ||
+            !T_CHART_bGetMapDirectory(&directory, pp))
             return FALSE;
         return ch2_FindPointByID(pp, directory, id, pMap, pFeature) == CH2_STATUS_SUCCESS &&
                T_CHART_bGetResourceContext(ppResource, pp);

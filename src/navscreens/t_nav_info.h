@@ -37,7 +37,9 @@ constexpr U32 T_NAV_INFO_LIST_STOPPED = 0x1000811Fu;
 // viewer, the image toolkit), filled at start-up. An empty entry means no
 // sites, no page and no photo.
 typedef struct tag_T_NAV_INFO_SERVICES {
-    // Port services; each returns BP_STATUS_OK on success.
+    // Port services, on a table of the query's own (T_CHART_PORT_QUERY),
+    // which the filters and predictions write; each returns BP_STATUS_OK on
+    // success.
     U32 (*pfnSetSiteFilters)(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType);
     U32 (*pfnGetClosestPortCodes)(BPTABLE* pTable, S32 s32X, S32 s32Y, BP_CODE_LIST* pCodes, U32 u32Max);
     U32 (*pfnGetPortCoord)(BPTABLE* pTable, S32 s32Code, S32 as32Coord[2]);

@@ -32,6 +32,7 @@ struct Info {
     NAV_FORMAT_ENUM ePosFormat;
     BPTABLE* pBluePagesTable; // of the chart tables, while u32TablesEra is theirs
     U32 u32TablesEra;
+    S32 s32GraphOffset;       // the station's local time offset (seconds) the fill found
     S32 nSiteCode;
     BOOLEAN bGraphPresent;
     BITMAP* pGraphBitmap;
@@ -88,11 +89,13 @@ void ConvertObjectTexts(const ObjectText* pItems, U32 u32Count);
 // pulled during the reads ends it at the recovery point armed by the caller.
 void AddChartObjects(MAPCONTEXT2* pMap, POINT pt, FLOAT fMaxDistanceNM);
 
-// Sites of one pair of port-services tables near a point (map metres, the
-// chart offset applied), nearest first, with their telephone, services,
-// tide or current events and the graph of the first station.
-void T_NAV_INFO_vGetClosestSites(BPTABLE* pTable, BPTABLE* pTable2, const POINT* pptMM, FLOAT fMaxDistanceNM,
-                                 S32 nMaxCount);
+// Sites of one pair of the chart tables' port-services tables near a point
+// (map metres, the chart offset applied), nearest first, with their
+// telephone, services, tide or current events and the graph of the first
+// station. It queries tables of its own taken from them; the four below are
+// given those.
+void T_NAV_INFO_vGetClosestSites(BPTABLE* pBluePagesTable, BPTABLE* pBluePagesTable2, const POINT* pptMM,
+                                 FLOAT fMaxDistanceNM, S32 nMaxCount);
 ERRORCODE T_NAV_INFO_eGetPortTelephone(BPTABLE* pTable2, S32 nPortCode);
 // T_NAV_INFO_LIST_STOPPED when the list took no more rows.
 ERRORCODE T_NAV_INFO_eGetPortServices(BPTABLE* pTable, BPTABLE* pTable2, S32 nPortCode);

@@ -8,6 +8,8 @@
 #include "portinfo/bp_site.h"
 #include "portinfo/tc_tides.h"
 
+static_assert(sizeof(BPTABLE) <= T_CHART_PORT_QUERY_BYTES, "a query's table does not fit its room");
+
 U32 BP_CHART_u32TableBytes(void) { return sizeof(BPTABLE); }
 
 void BP_CHART_vResetTable(BPTABLE* pTable) { bp_ResetBPTable(pTable); }
@@ -72,6 +74,7 @@ U32 BP_CHART_u32GetPortCoord(BPTABLE* pTable, S32 s32Code, S32 as32Coord[2])
 void BP_CHART_vFillPortServices(T_CHART_PORT_SERVICES* pPort)
 {
     pPort->pfnTableBytes = BP_CHART_u32TableBytes;
+    pPort->pfnCopyTable = BP_vCopyQueryTable;
     pPort->pfnResetTable = BP_CHART_vResetTable;
     pPort->pfnSetStatus = BP_CHART_bSetStatus;
     pPort->pfnReadTableAddr = BP_CHART_bReadTableAddr;

@@ -1,5 +1,6 @@
 #include "portinfo/bp_dir.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -184,6 +185,19 @@ ERRORCODE bp_ResetBPTable(BPTABLE* pBP)
     pBP->ucChartFormat = 2;
     pBP->ulBPTableAddress = 0;
     return BP_OK;
+}
+
+void BP_vCopyQueryTable(BPTABLE* pQuery, const BPTABLE* pShared)
+{
+    // Everything but the constituents and the station block: about 350 of
+    // the table's 4300 bytes.
+    constexpr size_t kHead = offsetof(BPTABLE, HarmonicInfoTable) + offsetof(HARMONICINFOTABLE, MHC);
+    constexpr size_t kTail = offsetof(BPTABLE, ucChartFormat);
+    static_assert(kTail == offsetof(BPTABLE, HarmonicInfoTable) + sizeof(HARMONICINFOTABLE),
+                  "the working area's scratch ends the harmonic table");
+    memcpy(pQuery, pShared, kHead);
+    memcpy(reinterpret_cast<UCHAR*>(pQuery) + kTail, reinterpret_cast<const UCHAR*>(pShared) + kTail,
+           sizeof(BPTABLE) - kTail);
 }
 
 ERRORCODE bp_SetBluePagesStatus(BPTABLE* pBP, UCHAR ucFormat, UINT32 ulAddress)

@@ -159,6 +159,13 @@ struct tag_BPTABLE {
 
 // ---- Set-up ----
 ERRORCODE bp_ResetBPTable(BPTABLE* pBP);
+// A query's own table of a set-up one: the same directory, language,
+// graphic mode, filters and time settings, with a tides' working area of its
+// own that is not copied (a prediction fills what it uses). The queries set
+// their filters, and the predictions fill the working area, in the table
+// they are given: a table several tasks query is never given to them, each
+// query takes its own of it.
+void BP_vCopyQueryTable(BPTABLE* pQuery, const BPTABLE* pShared);
 ERRORCODE bp_SetBluePagesStatus(BPTABLE* pBP, UCHAR ucFormat, UINT32 ulAddress);
 ERRORCODE bp_ReadBPTableAddr(BPTABLE* pBP, SINT nChartId);
 UCHAR bp_GetChartFormat(const BPTABLE* pBP);

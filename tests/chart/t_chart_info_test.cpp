@@ -36,25 +36,35 @@
 
 namespace {
 
-// A port-services directory: sites of a kind at map points.
+// A port-services directory: sites of a kind at map points. The chart
+// tables hold its head; a search's own table is a copy of that head, where
+// the search's filter goes.
 struct FakeSite {
     S32 qualifier;
     POINT pt;
 };
+struct FakeTable;
+struct FakeHead {
+    FakeTable* of;
+    S32 filter;
+};
 struct FakeTable {
+    FakeTable() = default;
+    FakeTable(const FakeTable&) = delete;
+    FakeHead head{this, 0};
     std::vector<FakeSite> sites;
-    S32 filter = 0;
     std::vector<POINT> asked; // the points the closest-site query was given
 };
 
-BPTABLE* AsTable(FakeTable* t) { return reinterpret_cast<BPTABLE*>(t); }
-FakeTable* Of(BPTABLE* t) { return reinterpret_cast<FakeTable*>(t); }
+BPTABLE* AsTable(FakeTable* t) { return reinterpret_cast<BPTABLE*>(&t->head); }
+FakeHead* Head(BPTABLE* t) { return reinterpret_cast<FakeHead*>(t); }
+FakeTable* Of(BPTABLE* t) { return Head(t)->of; }
 
 U32 SetFilters(BPTABLE* t, S32 qualifier, S32 type)
 {
     if (type != ALL_SITES)
         return 1;
-    Of(t)->filter = qualifier;
+    Head(t)->filter = qualifier;
     return BP_STATUS_OK;
 }
 
@@ -65,7 +75,7 @@ U32 Closest(BPTABLE* t, S32 x, S32 y, BP_CODE_LIST* codes, U32 max)
     codes->u32Count = 0;
     double best = 0;
     for (size_t i = 0; i < f->sites.size() && max > 0; i++) {
-        if (f->sites[i].qualifier != f->filter)
+        if (f->sites[i].qualifier != Head(t)->filter)
             continue;
         const double d = std::hypot(double(f->sites[i].pt.x) - x, double(f->sites[i].pt.y) - y);
         if (codes->u32Count == 0 || d < best) {
@@ -181,6 +191,9 @@ protected:
         std::call_once(once, [] { L_KERNEL_vInit(); });
         H_DATABASE_vInit();
         T_CHART_vResetStateForTest();
+        T_CHART_SERVICES chart = {};
+        chart_test::FakePortQueries<FakeHead>(&chart.port);
+        T_CHART_vSetServices(&chart);
         H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
         Free(Take(M_MENU));
         Free(Take(M_CHART_INFO));
@@ -317,6 +330,9 @@ TEST_F(ChartInfoTask, NearestPortOfEqualDistancesIsTheLowerSlotsAndMovesTheCurso
             "fill " + site};
         EXPECT_EQ(expected, r.calls);
         EXPECT_EQ(nullptr, r.note);
+        // The port filter was the search's own: the chart tables' are as set up.
+        for (FakeTable* t : {&far, &lower, &upper})
+            EXPECT_EQ(0, t->head.filter);
     }
     g_rec = &rec;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/t_chart_state.h"
+#include "chart/t_chart_state_support.h"
 #include "chart/u_chart_generic.h"
 #include "edit_fixture.h"
 #include "graphics/g_box.h"
@@ -31,6 +32,11 @@ struct Script {
     std::vector<S32> asked;
 };
 Script s_script;
+// The station's port-services table of the chart tables (the predictions
+// above read none of it).
+struct GraphTable {
+    S32 s32Unused;
+} s_table;
 
 bool Fails(S32 t) { return s_script.failDay >= 0 && t / 86400 == s_script.failDay / 86400; }
 
@@ -69,6 +75,9 @@ protected:
         svc.pfnGetTides = FakeTides;
         svc.pfnGetCurrents = FakeCurrents;
         T_NAV_INFO_vSetServices(&svc);
+        T_CHART_SERVICES chart = {};
+        chart_test::FakePortQueries<GraphTable>(&chart.port);
+        T_CHART_vSetServices(&chart);
         ASSERT_NE(Colour(128), Colour(131));
         ASSERT_NE(Colour(128), Colour(241));
         ASSERT_NE(Colour(131), Colour(237));
@@ -77,6 +86,7 @@ protected:
     {
         T_NAV_INFO_vReset(15);
         T_NAV_INFO_vSetServices(nullptr);
+        T_CHART_vSetServices(nullptr);
         NavEditTest::TearDown();
     }
     static COLOR Colour(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
@@ -97,6 +107,7 @@ protected:
         s_Info.bGraphIsTideStation = bTide;
         s_Info.nSiteCode = 4;
         s_Info.nGraphDate = t;
+        s_Info.pBluePagesTable = reinterpret_cast<BPTABLE*>(&s_table);
         s_Info.u32TablesEra = T_CHART_u32ChartTablesEra();
         s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph();
         s_Info.bRetrievingData = FALSE;

@@ -1,7 +1,7 @@
 // The information lines of a vector card: object sentences, sites of the port
 // tables with their telephone and services, tide and current events, PSG
 // entries; the port tables and predictions are fakes behind the screen's
-// service table.
+// service table, and the sites are queried on tables of the fill's own.
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/chart_files.h"
+#include "chart/t_chart_state_support.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "kernel/l_task.h"
@@ -36,19 +37,30 @@ struct FakeSite {
     std::string name;
 };
 
+// The chart tables hold a table's head; a query's own table is a copy of it,
+// where the local time offset it is given goes.
+struct FakeTable;
+struct FakeHead {
+    FakeTable* of;
+    S32 offset;
+};
+
 struct FakeTable {
+    FakeTable() = default;
+    FakeTable(const FakeTable&) = delete;
+    FakeHead head{this, 0};
     std::vector<FakeSite> sites;
     std::map<S32, std::string> tel;
     std::vector<S32> principal;                // count, then (type, code) pairs
     std::map<S32, std::vector<S32>> sub;       // by service code
     std::map<S32, std::string> tokens;         // by service code; missing: no text
     std::vector<T_NAV_INFO_EVENT> events;      // of every station
-    S32 offset = 0;
     U32 status = BP_STATUS_OK;
 };
 
-FakeTable* T(BPTABLE* p) { return reinterpret_cast<FakeTable*>(p); }
-BPTABLE* B(FakeTable& t) { return reinterpret_cast<BPTABLE*>(&t); }
+FakeHead* H(BPTABLE* p) { return reinterpret_cast<FakeHead*>(p); }
+FakeTable* T(BPTABLE* p) { return H(p)->of; }
+BPTABLE* B(FakeTable& t) { return reinterpret_cast<BPTABLE*>(&t.head); }
 const FakeSite* Site(BPTABLE* p, S32 code)
 {
     for (const FakeSite& s : T(p)->sites)
@@ -122,8 +134,8 @@ T_NAV_INFO_SERVICES FakeServices()
         snprintf(text, (size_t)n, "%s", it->second.c_str());
         return BP_STATUS_OK;
     };
-    s.pfnGetLocalTimeOffset = [](BPTABLE* p) { return T(p)->offset; };
-    s.pfnSetLocalTimeOffset = [](BPTABLE* p, S32 seconds) { T(p)->offset = seconds; };
+    s.pfnGetLocalTimeOffset = [](BPTABLE* p) { return H(p)->offset; };
+    s.pfnSetLocalTimeOffset = [](BPTABLE* p, S32 seconds) { H(p)->offset = seconds; };
     s.pfnLocalDate = [](S32, U32, U32* date) -> BOOLEAN {
         *date = 140926;
         return TRUE;
@@ -150,6 +162,9 @@ protected:
         U_CHART_GENERIC_vSetChartSourceRudiraras();
         const T_NAV_INFO_SERVICES s = FakeServices();
         T_NAV_INFO_vSetServices(&s);
+        T_CHART_SERVICES chart = {};
+        chart_test::FakePortQueries<FakeHead>(&chart.port);
+        T_CHART_vSetServices(&chart);
         T_NAV_INFO_vReset(15);
         s_u32MaxLineWidth = 100000; // one row per text unless a test narrows it
         T_NAV_INFO_vSetup(FALSE, TRUE);
@@ -159,6 +174,7 @@ protected:
     {
         T_NAV_INFO_vReset(15);
         T_NAV_INFO_vSetServices(nullptr);
+        T_CHART_vSetServices(nullptr);
         s_u32MaxLineWidth = kRowWidth;
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         NavEditTest::TearDown();
@@ -344,10 +360,10 @@ TEST_F(NavInfoLines, TideEventsOfTheLocalDayInTheDepthUnit)
     H_DATABASE_bUpdateValueS32(FCID_SDST, 1, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FCID_SUDP, U_FEET, P_NORMAL);
     FakeTable t;
-    t.offset = 999;
+    t.head.offset = 999;
     t.events = {{0, 63000, 1.0f, 0}, {1, 183000, -0.25f, 0}, {6, 0, 0, 0}, {9, 10000, 0.5f, 0}, {5, 233000, 0, 0}};
     EXPECT_EQ(BP_STATUS_OK, T_NAV_INFO_eGetTideInfo(B(t), 1));
-    EXPECT_EQ(-300 * 60 + 3600, t.offset);
+    EXPECT_EQ(-300 * 60 + 3600, t.head.offset);
     const char* feet = H_DATABASE_pcUnitsString(U_FEET, s_Info.nLang);
     const std::string ft = feet != nullptr ? feet : "";
     EXPECT_EQ((std::vector<std::string>{"0|High Tide: |06:30 3.28" + ft, "0|Low Tide: |18:30 -0.82" + ft,
@@ -410,6 +426,45 @@ TEST_F(NavInfoLines, TheFirstStationsGraphIsDrawnOnTheSharedPage)
         EXPECT_EQ(static_cast<void*>(s_aSharedBitmapBuffer), static_cast<void*>(s_Info.pGraphBitmap->pBuffer));
         EXPECT_EQ(kGraphWidth, s_Info.pGraphBitmap->pixels_wide);
     }
+}
+
+// The fill's local time offset and predictions go in a table of its own: the
+// chart tables' table is left as set up, and a redraw of the graph predicts
+// on a table of its own at the offset the fill found, whatever the settings
+// say since.
+TEST_F(NavInfoLines, AStationIsPredictedOnTablesOfItsOwn)
+{
+    static std::vector<std::pair<bool, S32>> s_predicted; // on the chart tables' table?, at which offset
+    s_predicted.clear();
+    T_NAV_INFO_SERVICES s = FakeServices();
+    s.pfnDailyTides = [](BPTABLE* p, S32, U32, T_NAV_INFO_EVENT ev[5]) -> U32 {
+        s_predicted.push_back({H(p) == &T(p)->head, H(p)->offset});
+        for (U32 i = 0; i < 5; i++)
+            ev[i] = T_NAV_INFO_EVENT{6, 0, 0, 0}; // none
+        return BP_STATUS_OK;
+    };
+    s.pfnGetTides = [](BPTABLE* p, S32, S32, float* h) -> BOOLEAN {
+        s_predicted.push_back({H(p) == &T(p)->head, H(p)->offset});
+        for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+            h[i] = 1.0f;
+        return TRUE;
+    };
+    T_NAV_INFO_vSetServices(&s);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, 20000u * 86400u, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_SLTZ, -300, P_NORMAL);
+    H_DATABASE_bUpdateValueS32(FCID_SDST, 1, P_NORMAL);
+    FakeTable t;
+    t.sites = {{1, 100, 0, TIDE_STATION, "Tide One"}};
+    T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
+    ASSERT_TRUE(s_Info.bGraphPresent);
+    EXPECT_EQ(0, t.head.offset) << "the chart tables' table was written";
+    const std::vector<std::pair<bool, S32>> fill = {{false, -14400}, {false, -14400}}; // the day's events, the graph
+    EXPECT_EQ(fill, s_predicted);
+    H_DATABASE_bUpdateValueS32(FCID_SLTZ, 0, P_NORMAL);
+    T_NAV_INFO_vRedrawGraph();
+    EXPECT_TRUE(s_Info.bGraphPresent);
+    ASSERT_EQ(3u, s_predicted.size());
+    EXPECT_EQ((std::pair<bool, S32>{false, -14400}), s_predicted.back());
 }
 
 // The chart-information task's own run of a body (its recovery point is its own).

@@ -1,13 +1,16 @@
 // The chart-information task's "Nearest Port", "Nearest Tide Station" and
 // "Nearest Current Station" over a written port-services section, through the
 // port services installed as the unit installs them: each finds its site and
-// moves the cursor there; a pulled card finds nothing.
+// moves the cursor there; a pulled card finds nothing; the chart task's symbols
+// drawn from the same directory in the middle of a search leave its filter be.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <future>
 #include <mutex>
 
+#include "chart/symbols_pane.h"
+#include "chart/t_chart_deco.h"
 #include "chart/t_chart_info.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
@@ -60,6 +63,9 @@ protected:
         Drain(M_CHART_INFO);
         for (SEMA s : {SEMA_KEYCLICK_GOOD, SEMA_KEYCLICK_BAD})
             L_SEMA_SetPending(s);
+        T_CHART_SERVICES chart = {};
+        BP_CHART_vFillPortServices(&chart.port);
+        T_CHART_vSetServices(&chart);
         T_CHART_INFO_TASK_SERVICES svc = {};
         svc.pfnSetNavUINote = [](const ARRAY_OF_STRING_PTRS* t) { g_note = t; };
         BP_CHART_vFillInfoServices(&svc);
@@ -127,6 +133,50 @@ TEST_F(NearestSites, APulledCardFindsNothing)
     Choose(T_CHART_INFO_vChartInfoNearestPort);
     EXPECT_EQ(S(FCID_ICLN), -1); // the cursor stayed
     EXPECT_EQ(g_note, &No_Ports);
+}
+
+// The chart task's port symbols, drawn from every directory of the tables.
+void DrawSymbolsAsTheChartTask()
+{
+    static chart_test::SymbolsPane<64, 48>* s_pane;
+    static std::promise<void>* s_drawn;
+    chart_test::SymbolsPane<64, 48> pane({1000000, 5000000});
+    std::promise<void> drawn;
+    s_pane = &pane;
+    s_drawn = &drawn;
+    L_TASK_SetEntry(CHARTTASK, [] {
+        T_CHART_eRenderBluePageInfo(&s_pane->nvi);
+        s_drawn->set_value();
+    });
+    ASSERT_EQ(0, L_TASK_Start(CHARTTASK));
+    drawn.get_future().get();
+    L_TASK_SetEntry(CHARTTASK, nullptr);
+}
+
+// The search's port filter is set; the chart task draws its symbols (which
+// asks for every kind of site) before the search asks for the nearest.
+U32 PortFilterThenSymbols(BPTABLE* pTable, S32 s32Qualifier, S32 s32SiteType)
+{
+    const U32 e = BP_CHART_u32SetSiteFilters(pTable, s32Qualifier, s32SiteType);
+    DrawSymbolsAsTheChartTask();
+    return e;
+}
+
+TEST_F(NearestSites, ThePortFilterHoldsWhileTheChartTaskDrawsItsSymbols)
+{
+    T_CHART_INFO_TASK_SERVICES svc = {};
+    svc.pfnSetNavUINote = [](const ARRAY_OF_STRING_PTRS* t) { g_note = t; };
+    BP_CHART_vFillInfoServices(&svc);
+    svc.pfnSetSiteFilters = PortFilterThenSymbols;
+    T_CHART_INFO_vSetServices(&svc);
+    T_CHART_pState()->nNumCharts = 4;
+    // The tide station Bravo 2 km off, the port Alpha 8 km.
+    H_DATABASE_bUpdateEverythingS32(FCID_ILON, 1008000, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FCID_ILAT, 5000000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+    Choose(T_CHART_INFO_vChartInfoNearestPort);
+    EXPECT_EQ(S(FCID_ICLN), 1000000) << "not the port";
+    EXPECT_EQ(S(FCID_ICLT), 5000000);
+    EXPECT_EQ(g_note, nullptr);
 }
 
 } // namespace

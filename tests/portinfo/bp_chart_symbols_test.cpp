@@ -7,11 +7,11 @@
 #include <future>
 #include <mutex>
 
+#include "chart/symbols_pane.h"
 #include "chart/t_chart_deco.h"
 #include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
 #include "core/h_database.h"
-#include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/gr_art.h"
 #include "graphics/gr_context.h"
@@ -66,17 +66,6 @@ protected:
         ASSERT_EQ(bp_ReadBPTableAddr(&m_t, m_card.Open(ChartFile(SmallSection().Build(), 0x200), "Y.NV2")), BP_OK);
         T_CHART_pState()->pBluePagesTable[0] = &m_t;
         T_CHART_pState()->nNumCharts = 1;
-        G_BUFFERS_pCreateBitmap(W, H, &m_bmp, m_buf);
-        memset(m_buf, 0, sizeof m_buf);
-        m_nvi.pBitmap = &m_bmp;
-        gr_InitGC(&m_nvi.GrContext, W, H, m_buf);
-        gr_ResetRotationContext(&m_nvi.RotContext);
-        m_nvi.CenterOffset = {W / 2, H / 2};
-        m_nvi.nWindowWidth = W;
-        m_nvi.nWindowHeight = H;
-        m_nvi.nChartScale = 15;
-        m_nvi.nPixelsPerMMM = 10486; // about a pixel per 100 m
-        m_nvi.ptOffsetCenterMM = {1000000, 5002000};
         // One-pixel-wide symbols in a colour of their own for the three slots.
         static const U8 symbol[] = {0x10, 0, 0, 0, 0x10, 0, 0, 0};
         for (SINT slot : {10, 11, 12})
@@ -98,15 +87,14 @@ protected:
         int n = 0;
         for (S32 j = y - 20; j < y + 20; j++)
             for (S32 i = x - 20; i < x + 20; i++)
-                if (i >= 0 && i < W && j >= 0 && j < H && reinterpret_cast<const U16*>(m_buf)[j * W + i] != 0)
+                if (i >= 0 && i < W && j >= 0 && j < H && reinterpret_cast<const U16*>(m_pane.au32Buf)[j * W + i] != 0)
                     n++;
         return n;
     }
     CardFile m_card;
     BPTABLE m_t;
-    U32 m_buf[W * H / 2];
-    BITMAP m_bmp;
-    NAV_VIEW_INFO m_nvi{};
+    chart_test::SymbolsPane<W, H> m_pane{{1000000, 5002000}};
+    NAV_VIEW_INFO& m_nvi = m_pane.nvi;
     COLOR m_saved[256];
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +276,53 @@ TEST_F(Tides, CurrentsWithMagneticVariation)
     for (const CURRENT& c : d.Curr)
         events += c.Type != tce::NOCURR;
     EXPECT_GE(events, 6);
+}
+
+// A query's own table, taken into room that held anything, predicts what the
+// set-up table predicts: its settings (magnetic variation, local time offset)
+// come along, its working area is filled by each prediction.
+TEST_F(Tides, AQuerysOwnTablePredictsAsTheSetUpOne)
+{
+    tc_SetMagneticVariation(t.get(), 350);
+    const auto setUp = std::make_unique<BPTABLE>(*t);
+    auto q = std::make_unique<BPTABLE>();
+    memset(q.get(), 0xA5, sizeof *q);
+    BP_vCopyQueryTable(q.get(), t.get());
+    const struct {
+        const char* what;
+        std::function<U32(BPTABLE*, std::vector<double>*)> predict;
+    } cases[] = {
+        {"harmonic tides",
+         [](BPTABLE* p, std::vector<double>* out) {
+             TIDE v[100];
+             const U32 e = tc_GetTidesByPortCode(p, 2, {100605, 0}, 25, 5, v);
+             for (const TIDE& x : v)
+                 out->push_back(x.Intensity);
+             return e;
+         }},
+        {"Admiralty day",
+         [](BPTABLE* p, std::vector<double>* out) {
+             DAILY_TIDES d;
+             const U32 e = tc_DailyTidesByPortCode(p, 4, 100605, &d);
+             for (const TIDE& x : d.Tide)
+                 out->insert(out->end(), {(double)x.Type, (double)x.Time, x.Intensity});
+             return e;
+         }},
+        {"harmonic currents",
+         [](BPTABLE* p, std::vector<double>* out) {
+             CURRENT v[100];
+             const U32 e = tc_GetCurrentsByPortCode(p, 3, {100605, 0}, 25, 5, v);
+             for (const CURRENT& x : v)
+                 out->insert(out->end(), {x.Intensity, x.Direction});
+             return e;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> own, shared;
+        ASSERT_EQ(TC_STATUS_OK, c.predict(q.get(), &own)) << c.what;
+        ASSERT_EQ(TC_STATUS_OK, c.predict(setUp.get(), &shared)) << c.what;
+        EXPECT_EQ(shared, own) << c.what;
+    }
 }
 
 TEST(TcSunMoon, Wrappers)

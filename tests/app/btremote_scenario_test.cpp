@@ -312,9 +312,11 @@ TEST_F(BtRemoteScenario, DongleDrivesTheUnit)
     EXPECT_EQ(dongle.Step("press VIEW2; release VIEW2"), "ok");
     EXPECT_TRUE(run.WaitForOutputAfter(mark, "update CVEW to", 10000));
 
-    // A short MARK stores a waypoint at the boat.
+    // A short MARK stores a waypoint at the boat. Let go at once: on a loaded
+    // unit the second that makes a press a held one may pass before a
+    // release sent later is read.
     const size_t before = Files(root + "/app/wpts");
-    EXPECT_EQ(dongle.Step("press MARK; wait 200; release MARK"), "ok");
+    EXPECT_EQ(dongle.Step("press MARK; release MARK"), "ok");
     EXPECT_TRUE(Poll([&] { return Files(root + "/app/wpts") > before; }, 10000)) << "no waypoint stored";
 
     // MARK held past a second: the factory choice powers the unit off. Held

@@ -35,8 +35,8 @@ inline std::vector<png_byte> GoldenRgb(const BITMAP& bm)
     return out;
 }
 
-// The reference at `path` as RGB rows, top first; empty when it cannot be read.
-inline std::vector<png_byte> GoldenRgbAt(const std::string& path, unsigned* width, unsigned* height)
+// A PNG file as 8-bit RGB rows, top first; empty when it cannot be read.
+inline std::vector<png_byte> ReadPngRgb(const std::string& path, unsigned* width, unsigned* height)
 {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
@@ -58,7 +58,7 @@ inline bool RgbIsGolden(const std::vector<png_byte>& got, unsigned width, unsign
     if (getenv("TARROW_UPDATE_GOLDEN") != nullptr)
         return true;
     unsigned w = 0, h = 0;
-    return GoldenRgbAt(path, &w, &h) == got && w == width && h == height;
+    return ReadPngRgb(path, &w, &h) == got && w == width && h == height;
 }
 
 // RGB rows, top first, against the reference at `path`; a picture that
@@ -76,7 +76,7 @@ inline void ExpectRgbMatchesGolden(const std::vector<png_byte>& got, unsigned wi
         return;
     }
     unsigned w = 0, h = 0;
-    const std::vector<png_byte> want = GoldenRgbAt(path, &w, &h);
+    const std::vector<png_byte> want = ReadPngRgb(path, &w, &h);
     ASSERT_FALSE(want.empty()) << path;
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, height);

@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "bluetooth/t_btremote_icons.h"
 #include "bluetooth/t_btremote_internal.h"
 #include "chart/t_chart.h"
@@ -105,6 +107,9 @@ struct State {
     TIMER_INFO* timers[kTimerCount] = {};
 };
 State s_bt;
+// The "Remote Syncing is Complete" box has been drawn since it came up: the
+// view task says so once in the log (set there, cleared by this task).
+std::atomic<bool> s_bSyncCompleteDrawn{false};
 
 U32 MonotonicSecond(void)
 {
@@ -944,6 +949,8 @@ void T_BTREMOTE_vRenderMessageBox(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     if (s_bt.bSyncComplete) {
         U_DIALOG_vDrawDialog(pBitmap, Remote_Sync_Complete[language], Font(17, true), nullptr, nullptr,
                              JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+        if (!s_bSyncCompleteDrawn.exchange(true))
+            log_me("[%d]%s: sync complete box drawn", __LINE__, __func__);
         return;
     }
     L_MUTEX_Scope<RES_BT_REMOTE> lock;
@@ -1021,6 +1028,7 @@ void T_BTREMOTE_vHandleBtOpMode(BT_OP_MODE eMode)
             SetConnected(TRUE);
             U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
             s_bt.bSyncMessage = FALSE;
+            s_bSyncCompleteDrawn = false;
             s_bt.bSyncComplete = TRUE;
             L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
             U_VIEW_bRegisterLayer(T_BTREMOTE_vRenderMessageBox, INFO_BT_CONF_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
@@ -1086,6 +1094,7 @@ void T_BTREMOTE_vClearVisualConfirmation(void)
         T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_CONF);
         U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
         s_bt.bSyncComplete = FALSE;
+        log_me("[%d]%s: sync complete box taken down", __LINE__, __func__);
         return;
     }
     {

@@ -958,15 +958,18 @@ void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     if (!s_bRegistered)
         return;
     const SAVE_STATUS e = (SAVE_STATUS)s_eSuccess.load();
+    bool first = false;
     if (e == BUSY || e == DELETING) {
         s_bStartNoted = false;
     } else if (!s_bStartNoted) {
         s_qwStartTime = L_CLOCK_qwGetTimeInTicks();
         s_bStartNoted = true;
+        first = true;
     } else if (L_CLOCK_qwGetTimeInTicks() - s_qwStartTime.load() >= kStatusTicks) {
         U_VIEW_bUnRegisterLayer(MMC_MESSAGE_LAYER);
         s_bRegistered = false;
         s_bStartNoted = false;
+        log_me("[%d]%s: status dialog taken down", __LINE__, __func__);
         return;
     }
     char text[kStatusTextBytes + 2];
@@ -974,6 +977,8 @@ void T_MMC_vDrawMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     const FONT_DEF* font =
         U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
     U_DIALOG_vDrawDialog(pBitmap, text, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+    if (first)
+        log_me("[%d]%s: status dialog drawn", __LINE__, __func__);
 }
 
 namespace {

@@ -64,7 +64,8 @@ const OMAPFB_HOST_STATE* OMAPFB_pHostState(void)
 }
 
 // The pan position beside the buffer file, so that a screen-shot tool in
-// another process knows which page is on the screen.
+// another process knows which page is on the screen; the count of pans
+// after it tells the tool whether the page stayed on while it read it.
 static void vHostWritePanFile(void)
 {
     std::string path = P_HOST_DevicePath("/dev/fb0") + ".pan";
@@ -82,7 +83,8 @@ static void vHostWritePanFile(void)
             close(fd);
         return;
     }
-    fprintf(f, "%u %u %u\n", s_host.varInfo.xoffset, s_host.varInfo.yoffset, s_host.varInfo.yres);
+    fprintf(f, "%u %u %u %u\n", s_host.varInfo.xoffset, s_host.varInfo.yoffset, s_host.varInfo.yres,
+            s_host.u32PanCount);
     fclose(f);
 }
 

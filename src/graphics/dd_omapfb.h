@@ -1,7 +1,8 @@
 // The frame-buffer device: mode, mapping, panning and the colour key.
 // With a device root set, "/dev/fb0" is a plain file of the real buffer's
 // size and the requests are answered by a stand-in that records them; each
-// pan also writes "xoffset yoffset yres" into "/dev/fb0.pan" beside it.
+// pan also writes "xoffset yoffset yres pans" into "/dev/fb0.pan" beside it
+// (pans: the pans so far, this one included).
 #pragma once
 #include <linux/fb.h>
 #include "kernel/l_types.h"

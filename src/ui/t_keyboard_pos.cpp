@@ -208,6 +208,9 @@ struct PosState {
     U32 chapterSelection = 0;
     BITMAP* pPhotoImage = nullptr;
     BOOLEAN bShowImage = FALSE;
+    // The photo's name, and whether its first drawing has been logged.
+    char cPhotoName[64] = "";
+    BOOLEAN bPhotoDrawn = FALSE;
     U32 u32NextStepMs = 100;
     U32 u32Rounds = 0; // times the script came to its end, since it was loaded
     // Demonstration control.
@@ -420,6 +423,8 @@ void DoPhoto(char* line)
         if (answered && bmp) {
             s.pPhotoImage = bmp;
             s.bShowImage = TRUE;
+            CopyBounded(s.cPhotoName, sizeof s.cPhotoName, name);
+            s.bPhotoDrawn = FALSE;
             log_me("demo script: photo %s shown", name);
         } else if (!sent) {
             FreePhotoBitmap(bmp);
@@ -1259,8 +1264,13 @@ void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     if (photo && pBitmap && photo->pBuffer && pBitmap->pBuffer && photo->__u32PixelWidthOfBuffer >= 800 &&
         pBitmap->__u32PixelWidthOfBuffer >= 800 && photo->pixels_high_full_screen > 0 &&
         (U32)photo->pixels_high_full_screen <= pBitmap->__u32PixelHeightOfBuffer &&
-        (U32)photo->pixels_high_full_screen <= photo->__u32PixelHeightOfBuffer)
+        (U32)photo->pixels_high_full_screen <= photo->__u32PixelHeightOfBuffer) {
         G_BMP_vCopyRegion(photo, pBitmap, 0, 0, 800);
+        if (!s.bPhotoDrawn) {
+            s.bPhotoDrawn = TRUE;
+            log_me("demo script: photo %s drawn", s.cPhotoName);
+        }
+    }
     const D_BALLOON& b = s.curBalloon;
     if (b.bActive) {
         int body = kLineStep * b.heightLines + 20;

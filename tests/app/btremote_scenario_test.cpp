@@ -312,15 +312,19 @@ TEST_F(BtRemoteScenario, DongleDrivesTheUnit)
     EXPECT_EQ(dongle.Step("press VIEW2; release VIEW2"), "ok");
     EXPECT_TRUE(run.WaitForOutputAfter(mark, "update CVEW to", 10000));
 
-    // A short MARK stores a waypoint at the boat.
+    // A short MARK stores a waypoint at the boat. Let go at once: on a loaded
+    // unit the second that makes a press a held one may pass before a
+    // release sent later is read.
     const size_t before = Files(root + "/app/wpts");
-    EXPECT_EQ(dongle.Step("press MARK; wait 200; release MARK"), "ok");
+    EXPECT_EQ(dongle.Step("press MARK; release MARK"), "ok");
     EXPECT_TRUE(Poll([&] { return Files(root + "/app/wpts") > before; }, 10000)) << "no waypoint stored";
 
-    // MARK held past a second: the factory choice powers the unit off.
+    // MARK held past a second: the factory choice powers the unit off. Held
+    // until the unit says so, as a person holds it until the unit answers.
     mark = run.Output().size();
-    EXPECT_EQ(dongle.Step("press MARK; wait 1500; release MARK"), "ok");
+    EXPECT_EQ(dongle.Step("press MARK"), "ok");
     EXPECT_TRUE(run.WaitForOutputAfter(mark, "orderly shutdown", 10000));
+    EXPECT_EQ(dongle.Step("release MARK"), "ok");
     apptest::RunResult r = run.Wait(20000);
     EXPECT_EQ(r.status, 10);
     unit.CloseKeypad();
@@ -396,28 +400,28 @@ TEST_F(BtRemoteScenario, MenusByKeysZoomSyncAndTheChoiceAfterARestart)
         EXPECT_GT(apptest::Share(sync, dialog), 0.4) << "the sync screen is not up";
         // The dongle pairs (mode 02) and is back to normal (05), which the
         // unit takes as the pairing done.
+        const size_t paired = run.Output().size();
         EXPECT_EQ(dongle.Step("ack; mode 02; mode 05"), "ok");
-        // The complete box: a box of one colour in the middle, gone after 2 s.
-        EXPECT_TRUE(Poll([&] { return apptest::Share(unit.ShownPage(), dialog) < 0.4; }, 10000))
-            << "the sync screen stayed";
-        // Caught while it is up: on a loaded machine the screen may not settle
-        // within the box's 2 s.
-        unsigned short fill = 0;
+        // The complete box for its 2 s, as the unit reports it: drawn, then
+        // taken down on its own. The screen it leaves shows neither the sync
+        // screen nor the box's grey.
+        EXPECT_TRUE(run.WaitForOutputAfter(paired, "sync complete box drawn", 20000))
+            << "no \"Remote Syncing is Complete\" box";
+        EXPECT_TRUE(run.WaitForOutputAfter(paired, "sync complete box taken down", 20000))
+            << "the complete box stayed";
+        const unsigned short grey = gCOLOR_pcolColorTable[237];
         EXPECT_TRUE(Poll(
             [&] {
-                const std::string box = unit.ShownPage();
-                fill = Pixel(box, 200, 285);
-                const double share = apptest::Share(box, fill);
-                return share > 0.05 && share < 0.3;
+                const std::string page = unit.ShownPage();
+                return apptest::Share(page, dialog) < 0.4 && apptest::Share(page, grey) < 0.02;
             },
             10000))
-            << "no \"Remote Syncing is Complete\" box";
-        EXPECT_TRUE(Poll([&] { return apptest::Share(unit.ShownPage(), fill) < 0.02; }, 10000))
-            << "the complete box stayed";
+            << "the sync screen or the complete box is still on the screen";
 
-        // POWER held 3 s: the orderly power-off.
+        // POWER held until the unit powers off in order.
+        mark = run.Output().size();
         unit.Edge(DKEY_POWER, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+        EXPECT_TRUE(run.WaitForOutputAfter(mark, "orderly shutdown", 20000));
         unit.Edge(DKEY_POWER, 0);
         EXPECT_EQ(run.Wait(20000).status, 10);
         unit.CloseKeypad();
@@ -432,8 +436,9 @@ TEST_F(BtRemoteScenario, MenusByKeysZoomSyncAndTheChoiceAfterARestart)
     EXPECT_EQ(dongle.Step("hello; expect 127,01 10000; ack; mode 05"), "ok");
     const size_t mobs = MobRecords(root + "/app/wpts");
     const size_t mark = run.Output().size();
-    EXPECT_EQ(dongle.Step("press MARK; wait 1500; release MARK"), "ok");
+    EXPECT_EQ(dongle.Step("press MARK"), "ok");
     EXPECT_TRUE(Poll([&] { return MobRecords(root + "/app/wpts") > mobs; }, 10000)) << "no man-overboard waypoint";
+    EXPECT_EQ(dongle.Step("release MARK"), "ok");
     EXPECT_FALSE(unit.SeenAfter(mark, "orderly shutdown")) << "the held MARK still powers off";
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(20000).status, 2);

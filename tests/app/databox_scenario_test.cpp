@@ -77,6 +77,10 @@ void ExpectReference(const std::vector<png_byte>& have, const char* name)
 {
     tsupport::ExpectRgbMatchesGolden(have, kColumn, kBoxesRows, tsupport::GoldenPath(__FILE__, name), name);
 }
+bool IsReference(const std::vector<png_byte>& have, const char* name)
+{
+    return tsupport::RgbIsGolden(have, kColumn, kBoxesRows, tsupport::GoldenPath(__FILE__, name));
+}
 
 class DataboxScenario : public apptest::Scene {
 protected:
@@ -106,12 +110,14 @@ TEST_F(DataboxScenario, GpsViewShowsTheColumnWhoseDigitsBlinkWhenTheFeedStops)
         30000))
         << "no data-box column on the GPS diagnostic view";
     EXPECT_LT(CountIn(page, 160, 799, kBoxBar), 640 * 480 / 4) << "the view is drawn right of the column";
-    // The feed's course (45 degrees true) and speed (6 knots, in the default mph) in their boxes.
+    // The feed's course (45 degrees true) and speed (6 knots, in the default
+    // mph) in their boxes, once both are in: on a loaded machine a value may
+    // come late, or lapse a moment and blink, while the feed runs.
     std::vector<png_byte> boxes;
     Poll(
         [&] {
-            boxes = CourseAndSpeedBoxes(unit.SettledPage());
-            return boxes.size() == 3u * kColumn * kBoxesRows;
+            boxes = CourseAndSpeedBoxes(unit.ShownPage());
+            return IsReference(boxes, "gps-view-course-speed");
         },
         10000);
     ExpectReference(boxes, "gps-view-course-speed");

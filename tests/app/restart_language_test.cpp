@@ -32,28 +32,20 @@ using apptest::Unit;
 std::string StartToQuickSetup(apptest::TarrowRun& run, Unit& unit)
 {
     EXPECT_TRUE(unit.OpenKeypad());
-    EXPECT_TRUE(Poll([&] { return !unit.ShownPage().empty(); }, 5000));
-    // The splash may be up before the start-up task takes its keys (a slow,
-    // loaded machine): press MENU until the start-up menu replaces it.
-    const std::string splash = unit.SettledPage();
-    bool menu = false;
-    for (int tries = 0; tries < 5 && !menu; ++tries) {
-        unit.Press(DKEY_MENU);
-        menu = Poll([&] { return unit.ShownPage() != splash; }, 1500);
-    }
-    EXPECT_TRUE(menu) << "start-up menu never opened";
-    unit.SettledPage();
+    EXPECT_TRUE(apptest::OpenStartUpMenu(unit));
     unit.Press(DKEY_CURSOR_UP); // "Normal"
     EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 3"); }, 5000));
     EXPECT_TRUE(run.WaitForOutput("quick configuration", 5000));
     return unit.SettledPage();
 }
 
-// POWER held 3 s: the unit stops with status 10.
+// POWER held (until the unit says it powers off): the unit stops with
+// status 10.
 void PowerOff(apptest::TarrowRun& run, Unit& unit)
 {
+    const size_t mark = unit.OutputSize();
     unit.Edge(DKEY_POWER, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    EXPECT_TRUE(Poll([&] { return unit.SeenAfter(mark, "orderly shutdown"); }, 20000)) << "POWER held did not power off";
     auto released = Clock::now();
     unit.Edge(DKEY_POWER, 0);
     apptest::RunResult r = run.Wait(10000);
@@ -74,8 +66,10 @@ TEST(Restart, LanguageChosenInTheMenuIsThereAfterPowerOff)
     Unit unit(root);
 
     std::string english, changed;
+    // Each run ends by POWER; its quit time is only the net against a hung
+    // unit, long enough to stretch with the load.
     {
-        apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "30"});
+        apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
         english = StartToQuickSetup(run, unit);
         // The page just before the key, not the one read as the quick set-up
         // came: on a loaded machine that may still have been drawing, and its
@@ -91,7 +85,7 @@ TEST(Restart, LanguageChosenInTheMenuIsThereAfterPowerOff)
     ASSERT_FALSE(english.empty());
     ASSERT_NE(changed, english);
     {
-        apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "30"});
+        apptest::TarrowRun run(root, {"nodisclaimer", "notone", "quit_sec", "120"});
         std::string again = StartToQuickSetup(run, unit);
         // On a loaded machine the settled page may still be drawing: the page left at power-off must come.
         EXPECT_TRUE(again == changed || Poll([&] { return unit.ShownPage() == changed; }, 5000))

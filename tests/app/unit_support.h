@@ -80,18 +80,26 @@ class Unit {
 public:
     explicit Unit(const std::string& root) : root_(root), dev_(root + "/devroot/dev") {}
 
-    // The page on the screen, as the frame-buffer stand-in holds it.
+    // The page on the screen, as the frame-buffer stand-in holds it. Read
+    // again when the unit panned meanwhile (the pan file counts the pans): a
+    // reader slower than the unit's frames may otherwise get a page the unit
+    // was already drawing the next frame into.
     std::string ShownPage() const
     {
-        std::ifstream pan(dev_ + "/fb0.pan");
-        unsigned x = 0, y = 0, yres = 480;
-        if (!(pan >> x >> y >> yres) || yres == 0)
-            return {};
-        std::ifstream fb(dev_ + "/fb0", std::ios::binary);
-        std::string page(kPageBytes, '\0');
-        fb.seekg((std::streamoff)(y / yres) * (std::streamoff)kPageBytes);
-        if (!fb.read(page.data(), (std::streamsize)kPageBytes))
-            return {};
+        std::string page;
+        for (int tries = 0; tries < 20; tries++) {
+            unsigned y = 0, yres = 0, pans = 0;
+            if (!ReadPan(&y, &yres, &pans))
+                continue;
+            std::ifstream fb(dev_ + "/fb0", std::ios::binary);
+            page.assign(kPageBytes, '\0');
+            fb.seekg((std::streamoff)(y / yres) * (std::streamoff)kPageBytes);
+            if (!fb.read(page.data(), (std::streamsize)kPageBytes))
+                return {};
+            unsigned y2 = 0, yres2 = 0, pans2 = 0;
+            if (ReadPan(&y2, &yres2, &pans2) && pans2 == pans)
+                break;
+        }
         return page;
     }
 
@@ -174,9 +182,12 @@ public:
     // A key pressed until `answered` holds: pressed again when a menu held
     // it off (a sideways key too soon after another, or EXIT just after a
     // menu closed, which the menu logs).
+    // TRUE once the wait saw the answer (asked again afterwards, a screen
+    // still changing, a chart drawn behind a menu, may have gone back);
     // FALSE when the unit neither answered nor held it off within the limit.
     bool PressUntil(DKEY key, const std::function<bool()>& answered, int limitMs = 10000)
     {
+        bool seen = false;
         for (int tries = 0; tries < 20; tries++) {
             const size_t mark = OutputSize();
             Press(key);
@@ -186,15 +197,16 @@ public:
                     // A held-off key is pressed again even when something
                     // else answered meanwhile (a redraw of its own).
                     heldOff = SeenAfter(mark, "key held off");
-                    return heldOff || answered();
+                    return heldOff || (seen = answered());
                 },
                 limitMs);
             if (!heldOff)
                 break;
+            seen = false;
         }
         if (key != DKEY_CURSOR_LEFT && key != DKEY_CURSOR_RIGHT)
             otherKey_ = Clock::now(); // the unit took the key before it answered
-        return answered();
+        return seen || answered();
     }
 
     // A key the unit answers on the screen: pressed, then its drawing
@@ -232,6 +244,14 @@ public:
     }
 
 private:
+    // The pan file: the page's first row, the rows of a page, the pans so far.
+    bool ReadPan(unsigned* y, unsigned* yres, unsigned* pans) const
+    {
+        std::ifstream pan(dev_ + "/fb0.pan");
+        unsigned x = 0;
+        return (pan >> x >> *y >> *yres >> *pans) && *yres != 0;
+    }
+
     // A menu takes a sideways key only half a second after any other key (an
     // up or down, the key that opened it): every sideways press follows the
     // last other key's release, or the drawing that answered it, by this much.
@@ -300,26 +320,38 @@ inline bool ToChartView(TarrowRun& run, Unit& unit)
     return false;
 }
 
+// The start-up menu, its drawing awaited: MENU pressed until the keyboard
+// task has an owner for it (the splash may be up before the start-up task
+// takes its keys, and a key sent before that is lost).
+inline ::testing::AssertionResult OpenStartUpMenu(Unit& unit)
+{
+    if (!Poll([&] { return !unit.ShownPage().empty(); }, 10000))
+        return ::testing::AssertionFailure() << "nothing shown";
+    const std::string splash = unit.SettledPage();
+    const bool owned = Poll(
+        [&] {
+            const size_t mark = unit.OutputSize();
+            unit.Press(DKEY_MENU);
+            return !unit.SeenAfter(mark, "key MENU down, no owner");
+        },
+        30000);
+    if (!owned)
+        return ::testing::AssertionFailure() << "the start-up task never took MENU";
+    if (!unit.Redrawn(splash, 20000))
+        return ::testing::AssertionFailure() << "start-up menu never opened";
+    return ::testing::AssertionSuccess();
+}
+
 // Through the start-up menu's "System Status" to the GPS diagnostic view.
-// The start-up menu once the start-up task holds MENU; each key waits for the
-// drawing of the one before (on a loaded machine the menu opens late, and a
-// key sent before it is lost). Once the GPS is detected, VIEW until the unit
-// logs that view as current.
+// Each key waits for the drawing of the one before (on a loaded machine the
+// menu opens late, and a key sent before it is lost). Once the GPS is
+// detected, VIEW until the unit logs that view as current.
 inline ::testing::AssertionResult SystemStatusToGpsView(TarrowRun& run, Unit& unit)
 {
     if (!unit.OpenKeypad())
         return ::testing::AssertionFailure() << "the unit never took the keypad";
-    if (!Poll([&] { return !unit.ShownPage().empty(); }, 10000))
-        return ::testing::AssertionFailure() << "nothing shown";
-    const std::string splash = unit.SettledPage();
-    for (int tries = 0; tries < 50; tries++) {
-        const size_t mark = unit.OutputSize();
-        unit.Press(DKEY_MENU);
-        if (!unit.SeenAfter(mark, "key MENU down, no owner"))
-            break;
-    }
-    if (!unit.Redrawn(splash, 20000))
-        return ::testing::AssertionFailure() << "start-up menu never opened";
+    if (::testing::AssertionResult menu = OpenStartUpMenu(unit); !menu)
+        return menu;
     if (!unit.Step(DKEY_CURSOR_DOWN))
         return ::testing::AssertionFailure() << "the start-up menu never moved to \"System Status\"";
     if (!unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return run.HasOutput("system state 7"); }))

@@ -22,6 +22,7 @@
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_golden.h"
 #include "support/t_permissions.h"
 #include "support/t_support.h"
 #include "card/t_capture.h"
@@ -52,20 +53,6 @@ BITMAP* MakeScreen(std::vector<U16>& store)
     return bmp;
 }
 
-std::vector<U8> DecodePng(const std::string& path, U32* w, U32* h)
-{
-    png_image img = {};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str()))
-        return {};
-    img.format = PNG_FORMAT_RGB;
-    std::vector<U8> px(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr))
-        return {};
-    *w = img.width;
-    *h = img.height;
-    return px;
-}
 
 // Widened by shifting: the low bits stay 0.
 U8 Expand(U32 v, int bits)
@@ -117,7 +104,7 @@ TEST_F(Capture, PngDecodesToTheScreenAndThumbnailHasItsSize)
     ASSERT_TRUE(T_MMC_bSaveCapture(screen, name, sizeof name));
     EXPECT_STREQ(name, "S00001");
     U32 w = 0, h = 0;
-    auto px = DecodePng(snap + "/S00001.PNG", &w, &h);
+    auto px = tsupport::ReadPngRgb(snap + "/S00001.PNG", &w, &h);
     ASSERT_EQ(w, (U32)SCREEN_WIDTH);
     ASSERT_EQ(h, (U32)SCREEN_HEIGHT);
     for (U32 row = 0; row < h; ++row)

@@ -104,12 +104,15 @@ TEST_F(DisplayTest, ShowingPansOnceAndIdlesThePreviousPage)
     DD_LCD_vDisplayScreen(p2);
     EXPECT_EQ(OMAPFB_pHostState()->u32PanCount, pans + 1);
 
+    // The pan file names the page and counts the pans, for a reader in
+    // another process to tell a page that stayed on while it read it.
     std::ifstream pan(root + "/dev/fb0.pan");
-    unsigned x = 9, y = 9, yres = 9;
-    pan >> x >> y >> yres;
+    unsigned x = 9, y = 9, yres = 9, count = 0;
+    pan >> x >> y >> yres >> count;
     EXPECT_EQ(x, 0u);
     EXPECT_EQ(y, 960u);
     EXPECT_EQ(yres, 480u);
+    EXPECT_EQ(count, pans + 1);
 }
 
 TEST_F(DisplayTest, LinkInPlaceOfThePanFileIsNotWrittenThrough)

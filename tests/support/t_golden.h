@@ -35,26 +35,52 @@ inline std::vector<png_byte> GoldenRgb(const BITMAP& bm)
     return out;
 }
 
+// A PNG file as 8-bit RGB rows, top first; empty when it cannot be read.
+inline std::vector<png_byte> ReadPngRgb(const std::string& path, unsigned* width, unsigned* height)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return {};
+    img.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, want.data(), 0, nullptr))
+        return {};
+    *width = img.width;
+    *height = img.height;
+    return want;
+}
+
+// RGB rows, top first, are the reference at `path` (also while the
+// references are being rewritten: then any picture is).
+inline bool RgbIsGolden(const std::vector<png_byte>& got, unsigned width, unsigned height, const std::string& path)
+{
+    if (getenv("TARROW_UPDATE_GOLDEN") != nullptr)
+        return true;
+    unsigned w = 0, h = 0;
+    return ReadPngRgb(path, &w, &h) == got && w == width && h == height;
+}
+
 // RGB rows, top first, against the reference at `path`; a picture that
 // differs is left in /tmp/<name>_got.png to look at.
 inline void ExpectRgbMatchesGolden(const std::vector<png_byte>& got, unsigned width, unsigned height,
                                    const std::string& path, const std::string& name)
 {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
     if (getenv("TARROW_UPDATE_GOLDEN") != nullptr) {
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
         img.width = width;
         img.height = height;
         img.format = PNG_FORMAT_RGB;
         ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, got.data(), 0, nullptr)) << path;
         return;
     }
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
-    ASSERT_EQ(img.width, width);
-    ASSERT_EQ(img.height, height);
+    unsigned w = 0, h = 0;
+    const std::vector<png_byte> want = ReadPngRgb(path, &w, &h);
+    ASSERT_FALSE(want.empty()) << path;
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    ASSERT_EQ(want.size(), got.size());
     size_t diff = 0;
     for (size_t i = 0; i < want.size(); i++)
         diff += want[i] != got[i];

@@ -32,6 +32,7 @@
 #include "platform/dd_sd.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_golden.h"
 #include "support/t_support.h"
 #include "platform/dd_keyboard.h"
 #include "card/t_capture.h"
@@ -72,21 +73,6 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// Decodes a PNG file to 8-bit RGB.
-std::vector<png_byte> DecodePng(const std::string& path, U32* w, U32* h)
-{
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str()))
-        return {};
-    img.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> out(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, out.data(), 0, nullptr))
-        return {};
-    *w = img.width;
-    *h = img.height;
-    return out;
-}
 
 // RGB565 widened as the capture stores it: each channel shifted up.
 std::vector<png_byte> Widen(const std::vector<U16>& px)
@@ -347,7 +333,7 @@ TEST_F(Scenario, ViewKeyLongMarkCaptureReviewAndDelete)
     EXPECT_FALSE(Exists(card + "/SNAPSHOT/S00002.PNG"));
 
     U32 w = 0, h = 0;
-    const std::vector<png_byte> decoded = DecodePng(png, &w, &h);
+    const std::vector<png_byte> decoded = tsupport::ReadPngRgb(png, &w, &h);
     ASSERT_EQ(w, 800u);
     ASSERT_EQ(h, 480u);
     const std::vector<png_byte> want = Widen(page);

@@ -106,13 +106,13 @@ TEST_F(CardSlotCheck, CardInTheSlotAtStartIsMountedAndReported)
     bool known = false;
     EXPECT_TRUE(Present(&known));
     EXPECT_TRUE(known);
-    EXPECT_NE(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    EXPECT_NE(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
 
     Pull();
     T_MMC_vHandleTimer();
     EXPECT_FALSE(Present(&known));
     EXPECT_TRUE(known);
-    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
 }
 
 TEST_F(CardSlotCheck, EmptySlotsStayUnreported)
@@ -172,7 +172,7 @@ TEST_F(CardSlotCheck, EachCardIsClassifiedByItself)
         void* chart = &known;
         EXPECT_TRUE(H_DATABASE_bFetchVoidPointer(FCID_CCHA, &chart, nullptr, nullptr));
         EXPECT_EQ(nullptr, chart);
-        EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+        EXPECT_EQ(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
     }
 }
 
@@ -275,7 +275,7 @@ TEST_F(CardSlotCheck, ImportOfferedOnlyToLaterCardsWhileNotNavigating)
 }
 
 std::vector<std::pair<S32, bool>> s_gone; // slot, and whether it was unmounted then
-void Gone(S32 slot) { s_gone.push_back({slot, DD_SD_psGetStatus((U32)slot)->eCardPresent == NO_CARD_PRESENT}); }
+void Gone(S32 slot) { s_gone.push_back({slot, DD_SD_eReadCardType((U32)slot) == NO_CARD_PRESENT}); }
 
 // A pulled card is told to the store once, after its unmount, so that a
 // question about it ends; a card that stays is not.
@@ -336,15 +336,15 @@ TEST_F(CardSlotCheck, ShutdownUnmountsAndStopsPolling)
 {
     Insert();
     T_MMC_vHandleTimer();
-    ASSERT_NE(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    ASSERT_NE(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
     auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvCalloc(1, sizeof(GENERIC_MESSAGE)));
     m->Cmd = CMD_ID_SHUTDOWN;
     T_MMC_vHandleMessage(&m->msghdr);
-    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
     Pull();
     Insert();
     T_MMC_vHandleTimer();
-    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_psGetStatus(0)->eCardPresent);
+    EXPECT_EQ(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
 }
 
 } // namespace

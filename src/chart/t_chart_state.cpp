@@ -65,13 +65,15 @@ void T_CHART_vBeginTablesReload(void)
 {
     std::unique_lock<std::mutex> lock(s_reads.m);
     s_reads.bReloading = TRUE;
-    s_reads.u32Era++;
     s_reads.cv.wait(lock, [] { return s_reads.u32Drawings == 0; });
 }
 
 void T_CHART_vEndTablesReload(void)
 {
     std::lock_guard<std::mutex> lock(s_reads.m);
+    // Whatever the set-up made of them, the tables read before are gone: a
+    // reader that noted the era before or during this reload sees another.
+    s_reads.u32Era++;
     s_reads.bReloading = FALSE;
 }
 

@@ -103,9 +103,12 @@ void T_CHART_vEndChartReads(void);
 // the first returns once every drawing begun has ended.
 void T_CHART_vBeginTablesReload(void);
 void T_CHART_vEndTablesReload(void);
-// The number of reloads begun. A reader that keeps something of the tables
-// (a port-services table, a place in a file) past its reads notes this
-// inside them, and uses what it kept in later reads only while it is the same.
+// The era of the tables a reader sees: it moves as a reload ends, once the
+// tables of the set-up are in place, so one noted inside the reads (also while
+// a reload waits for them to end) names the tables they read. A reader that
+// keeps something of the tables (a port-services table, a place in a file)
+// past its reads notes this inside them, and uses what it kept in later reads
+// only while it is the same.
 U32 T_CHART_u32ChartTablesEra(void);
 // T_CHART_bBeginChartReads for one scope.
 class T_CHART_READS_SCOPE {

@@ -2,6 +2,8 @@
 // starts as the chart task expects it.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
 #include "chart/t_chart_deco.h"
@@ -56,6 +58,32 @@ TEST(ChartState, ServicesStartEmptyAndAreCopiedIn)
 
     T_CHART_vSetServices(nullptr);
     EXPECT_EQ(nullptr, T_CHART_pServices()->nav.pfnIsMyChartView);
+}
+
+// The era a reader notes inside its reads names the tables it reads, also
+// while a reload waits for it; once that reload has put the new tables in
+// place the era is another.
+TEST(ChartState, TheEraNamesTheTablesAReaderSees)
+{
+    U32 before = 0, waiting = 0;
+    std::thread reload;
+    {
+        const T_CHART_READS_SCOPE reads;
+        ASSERT_TRUE(reads.In());
+        before = T_CHART_u32ChartTablesEra();
+        reload = std::thread([] {
+            T_CHART_vBeginTablesReload();
+            T_CHART_vEndTablesReload();
+        });
+        while (T_CHART_bBeginChartReads()) { // until the reload has begun
+            T_CHART_vEndChartReads();
+            std::this_thread::yield();
+        }
+        waiting = T_CHART_u32ChartTablesEra();
+    }
+    reload.join();
+    EXPECT_EQ(before, waiting) << "the era of tables not set up yet";
+    EXPECT_NE(waiting, T_CHART_u32ChartTablesEra());
 }
 
 // The switch starts on the built-in base map (as after its reset: other tests move it).

@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/chart_files.h"
+#include "chart/t_chart_state.h"
 #include "chart/t_chart_state_support.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -465,6 +467,62 @@ TEST_F(NavInfoLines, AStationIsPredictedOnTablesOfItsOwn)
     EXPECT_TRUE(s_Info.bGraphPresent);
     ASSERT_EQ(3u, s_predicted.size());
     EXPECT_EQ((std::pair<bool, S32>{false, -14400}), s_predicted.back());
+}
+
+// A reload that begins while the fill reads the chart tables waits for it, and
+// then gives the station's table back for the new set-up to fill anew: the
+// graph the fill opened meanwhile is of the tables that reload replaced, so
+// neither the palette redraw nor a day key predicts on what took its place.
+TEST_F(NavInfoLines, AGraphOpenedAsAReloadBeganIsNotRedrawnFromTheTableThatReplacedIt)
+{
+    static std::vector<std::string> s_predictedOn; // the station of each prediction's table
+    T_NAV_INFO_SERVICES s = FakeServices();
+    s.pfnGetTides = [](BPTABLE* p, S32, S32, float* h) -> BOOLEAN {
+        s_predictedOn.push_back(T(p)->sites.front().name);
+        for (U32 i = 0; i < T_NAV_INFO_GRAPH_SAMPLES; i++)
+            h[i] = 1.0f;
+        return TRUE;
+    };
+    T_NAV_INFO_vSetServices(&s);
+    H_DATABASE_bUpdateValueU32(FCID_IDTM, 20000u * 86400u, P_NORMAL);
+    const struct {
+        const char* what;
+        void (*redraw)();
+    } redraws[] = {
+        {"palette", [] { T_NAV_INFO_vRedrawGraph(); }},
+        {"day key", [] {
+             const MSG_KEY_CHANGE right = KeyMsg(KEY_CURSOR, CURSOR_EAST, 1);
+             T_NAV_INFO_bHandleKeys(&right);
+         }},
+    };
+    for (const auto& r : redraws) {
+        FakeTable t;
+        t.sites = {{1, 100, 0, TIDE_STATION, "Station"}};
+        s_predictedOn.clear();
+        T_NAV_INFO_vSetup(FALSE, TRUE);
+        std::thread chart;
+        {
+            const T_CHART_READS_SCOPE reads; // the fill's caller's
+            ASSERT_TRUE(reads.In()) << r.what;
+            chart = std::thread([&t] {
+                T_CHART_vBeginTablesReload();
+                t.sites = {{2, 100, 0, TIDE_STATION, "Replacement"}};
+                T_CHART_vEndTablesReload();
+            });
+            while (T_CHART_bBeginChartReads()) { // until the reload has begun
+                T_CHART_vEndChartReads();
+                std::this_thread::yield();
+            }
+            T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
+        }
+        chart.join();
+        ASSERT_TRUE(s_Info.bGraphPresent) << r.what;
+        ASSERT_EQ(std::vector<std::string>{"Station"}, s_predictedOn) << r.what;
+        s_predictedOn.clear();
+        r.redraw();
+        EXPECT_EQ(std::vector<std::string>{}, s_predictedOn) << r.what << ": predicted on the replaced table";
+        EXPECT_FALSE(s_Info.bGraphPresent) << r.what;
+    }
 }
 
 // The chart-information task's own run of a body (its recovery point is its own).

@@ -53,6 +53,10 @@ BOOLEAN s_bMultiWaypointAddDelete = FALSE;
 BOOLEAN s_bTemporarilyDisableDeclutterScan = FALSE;
 BOOLEAN s_bIsFlashHashCorrect = FALSE;
 
+// Slots of man-overboard waypoints added while their file could not be
+// written; written once flash takes changes again.
+std::vector<U32> s_kept;
+
 T_NAV_SERVICES s_services{};
 T_NAV_TWR_GROUP_SERVICES s_groups{};
 T_NAV_TWR_RECORD_SERVICES s_records{};
@@ -804,13 +808,17 @@ BOOLEAN T_NAV_bScanRoutes(S32* pnIndex, ROUTE** ppRoute)
 
 // ---------------------------------------------------------------- waypoints
 
-U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*bFromGateway*/)
+U16 T_NAV_u16WaypointAddResult(const WAYPOINT* pWaypoint, BOOLEAN bImport, NAV_ADD_RESULT* peResult)
 {
+    NAV_ADD_RESULT ignored;
+    NAV_ADD_RESULT& result = peResult != NULL ? *peResult : ignored;
+    result = NAV_ADD_INVALID;
     if (pWaypoint == NULL)
         return NAV_ID_NONE;
     U8 st = pWaypoint->u8Status;
     if (!isWaypointStatus(st))
         return NAV_ID_NONE;
+    result = NAV_ADD_FULL;
     S32 margin = st == WPT_STATUS_MOB ? 0 : 6;
     bool notShared = pWaypoint->bWpNotShared != 0;
     NavLock lock;
@@ -833,16 +841,20 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
         return NAV_ID_NONE;
     WAYPOINT& w = s_Waypoint[slot];
     w = *pWaypoint;
+    // The name counter as it was, for an add refused after naming.
+    bool named = false;
+    const U32 counter = fetchU32(FCID_SWID, 0);
     if (!bImport) {
         if (nameEmpty(w.sName)) {
             // A name given inside a batch that is put back is free again.
-            T_NAV_TWR_vOnRollback(setWaypointCounter, fetchU32(FCID_SWID, 0));
+            T_NAV_TWR_vOnRollback(setWaypointCounter, counter);
             const char* name = defaultWaypointName(wideMode());
             if (name == NULL) {
                 // The name counter has run out: no name, no waypoint.
                 memset(&w, 0, sizeof w);
                 return NAV_ID_NONE;
             }
+            named = true;
             memcpy(w.sName, name, sizeof w.sName);
             endName(w.sName, sizeof w.sName);
         } else {
@@ -853,13 +865,26 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
         w.u32DateTime = dateNow();
     S32 oldHwm = s_nMaxUsedWaypointIndex;
     raiseHighWater(slot);
+    result = NAV_ADD_DONE;
     if (isStored(st)) {
         if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)slot, FALSE)) {
-            // Not in flash: refuse rather than keep what a restart loses.
-            memset(&w, 0, sizeof w);
-            s_nMaxUsedWaypointIndex = oldHwm;
             flashNote();
-            return NAV_ID_NONE;
+            if (st == WPT_STATUS_MOB) {
+                // Man overboard goes on whatever the flash does: the
+                // waypoint is kept and written once flash takes changes.
+                result = NAV_ADD_KEPT;
+                if (std::find(s_kept.begin(), s_kept.end(), slot) == s_kept.end())
+                    s_kept.push_back(slot);
+            } else {
+                // Not in flash: refuse rather than keep what a restart
+                // loses; its name is free again.
+                memset(&w, 0, sizeof w);
+                s_nMaxUsedWaypointIndex = oldHwm;
+                if (named)
+                    setWaypointCounter(counter);
+                result = NAV_ADD_UNSAVED;
+                return NAV_ID_NONE;
+            }
         }
         if (s_bTemporarilyEnableCLWCUpdateForAllModels)
             writeU32(FCID_CLWC, slot);
@@ -872,6 +897,11 @@ U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*b
             declutterAdd(slot);
     }
     return (U16)slot;
+}
+
+U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN /*bFromGateway*/)
+{
+    return T_NAV_u16WaypointAddResult(pWaypoint, bImport, NULL);
 }
 
 U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport) { return T_NAV_u16WaypointAdd(pWaypoint, bImport, FALSE); }
@@ -953,6 +983,68 @@ void T_NAV_vMakeWaypointPermanent(U32 nIndex)
         flashNote();
     setHash(nIndex);
 }
+
+namespace {
+
+// Writes again, from memory, every group whose bodies name `id`: its header
+// and its whole chain, so that flash leads from the group to the item.
+// FALSE when a write failed; *pNamed tells whether any group names it.
+bool writeGroupsNaming(U16 id, bool* pNamed)
+{
+    *pNamed = false;
+    bool ok = true;
+    for (U32 h = 0; h < NAV_MAX_WAYPOINTS; h++) {
+        if (s_Waypoint[h].u8Status != WPT_STATUS_GROUP_HEADER)
+            continue;
+        GROUP_SLOT g;
+        memcpy(&g, &s_Waypoint[h], sizeof g);
+        std::vector<U32> chain{h};
+        bool names = false;
+        // A slot that is no body, or one met before, ends the chain.
+        for (U16 b = g.header.u16FirstBodyIndex; NAV_bIsGroupId(b); b = g.body.u16NextIndex) {
+            const U32 s = NAV_u32GroupSlot(b);
+            const bool met = std::find(chain.begin(), chain.end(), s) != chain.end();
+            if (met || s_Waypoint[s].u8Status != WPT_STATUS_GROUP_BODY)
+                break;
+            memcpy(&g, &s_Waypoint[s], sizeof g);
+            chain.push_back(s);
+            names |= std::find(std::begin(g.body.u16Item), std::end(g.body.u16Item), id) != std::end(g.body.u16Item);
+        }
+        if (!names)
+            continue;
+        *pNamed = true;
+        for (U32 s : chain)
+            ok = T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[s], (U16)s, FALSE) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex))
+{
+    NavLock lock;
+    // An open batch reaches flash as a whole: the next round writes them.
+    if (s_pBatchImage != NULL)
+        return s_kept.empty() ? TRUE : FALSE;
+    std::erase_if(s_kept, [pfnLink](U32 slot) {
+        // Deleted since (or replaced by what its own change wrote).
+        if (s_Waypoint[slot].u8Status != WPT_STATUS_MOB)
+            return true;
+        bool named = false;
+        if (!T_NAV_NVRAM_vSaveWaypoint(&s_Waypoint[slot], (U16)slot, FALSE) || !writeGroupsNaming((U16)slot, &named))
+            return false;
+        // One no group holds would be collected: it is linked now that
+        // flash takes changes, or tried again.
+        if (!named && pfnLink != NULL && !pfnLink((U16)slot))
+            return false;
+        log_me("nav store: man-overboard waypoint %u saved\n", (unsigned)slot);
+        return true;
+    });
+    return s_kept.empty() ? TRUE : FALSE;
+}
+
+void T_NAV_TWR_vNoteNotSaved(void) { flashNote(); }
 
 void T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(BOOLEAN bEnable) { s_bTemporarilyEnableCLWCUpdateForAllModels = bEnable; }
 void T_NAV_TWR_vTemporarilyDisableCLWCUpdate(BOOLEAN bDisable) { s_bTemporarilyDisableCLWCUpdate = bDisable; }
@@ -2500,6 +2592,8 @@ void T_NAV_vInitTracksWaypointsRoutes(void)
     memset(s_WaypointHashTable, 0, sizeof s_WaypointHashTable);
     s_nMaxUsedWaypointIndex = 0;
     memset(s_Route, 0, sizeof s_Route);
+    // The tables are read anew: what this run kept in memory alone is gone.
+    s_kept.clear();
     T_NAV_NVRAM_vInit();
     T_NAV_NVRAM_vScan(s_TrackHeader, s_Waypoint, &s_nMaxUsedWaypointIndex, s_Route);
     if (installed(s_records.pfnRewriteFlaggedWaypoints != NULL, "T_NAV_DATA_vRewriteFlaggedWaypoints"))

@@ -108,8 +108,29 @@ BOOLEAN T_NAV_bScanRoutes(S32* pnIndex, ROUTE** ppRoute);
 void T_NAV_vDeleteGpWpSlot(U32 nIndex);
 
 // ---- waypoints ----
+// What an add did.
+typedef enum {
+    NAV_ADD_DONE,    // added; a stored waypoint's file is written
+    NAV_ADD_KEPT,    // a man-overboard waypoint whose file could not be written: added in memory all
+                     // the same, written by T_NAV_TWR_bSaveKeptWaypoints once flash takes changes
+    NAV_ADD_FULL,    // refused: no free slot, or no automatic name left
+    NAV_ADD_UNSAVED, // refused: its file could not be written
+    NAV_ADD_INVALID, // refused: no record, or no waypoint status
+} NAV_ADD_RESULT;
+// The slot, or 0xFFFF when refused. A refused add uses up no automatic name.
+// Whenever a file could not be written (kept or refused) the store has shown
+// "Could not save navigation data". Man overboard is never refused for its
+// file, and may take the last slots the store keeps free.
+U16 T_NAV_u16WaypointAddResult(const WAYPOINT* pWaypoint, BOOLEAN bImport, NAV_ADD_RESULT* peResult);
 U16 T_NAV_u16WaypointAdd(const WAYPOINT* pWaypoint, BOOLEAN bImport, BOOLEAN bFromGateway);
 U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport);
+// Writes each kept slot that still holds a man-overboard waypoint, as it
+// stands, with the groups that name it, without a note; one that no group
+// names is handed to pfnLink once written (kept while that fails). TRUE
+// when none is left to write. Run at a steady pace by the navigation task.
+BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex));
+// The store's note that a change could not be saved.
+void T_NAV_TWR_vNoteNotSaved(void);
 // FALSE when the record could not be written to flash (the memory copy stays).
 BOOLEAN T_NAV_vSaveWaypoint(U32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway);
 BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale);

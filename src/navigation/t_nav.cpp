@@ -17,6 +17,7 @@
 #include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "kernel/l_task.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
@@ -37,6 +38,9 @@ constexpr TICKS kHideStatusPeriodMs = 5000;
 
 void RefusedClick(void) { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 pFun OrRefused(pFun fn) { return fn != nullptr ? fn : RefusedClick; }
+
+// A kept man-overboard waypoint no group holds goes where its start put it.
+BOOLEAN LinkIntoRoot(U16 nIndex) { return T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), nIndex); }
 
 void DefaultExit(const char* file, int line, int status) { lm_exit(file, line, status); }
 
@@ -304,6 +308,8 @@ void T_NAV_vHandleEvent(SEMA s)
         T_NAV_vHandleUpdateTimer();
         break;
     case SEMA_TIMER_WAYPOINT_TIMER:
+        // A man-overboard waypoint flash could not take is tried again.
+        T_NAV_TWR_bSaveKeptWaypoints(LinkIntoRoot);
         if (s_nav.bUpdateHideStatus) {
             s_nav.bUpdateHideStatus = FALSE;
             if (s_hooks.pfnGroupCheckWaypointInVisibleGroup != nullptr)

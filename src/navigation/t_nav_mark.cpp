@@ -172,9 +172,12 @@ void markAt(const MarkPlace& place, const char* sName, NameForm form, U8 u8Icon)
         w.u16Depth = place.u16Depth;
         w.pt = place.pt;
         copyName(w.sName, sName, form);
-        slot = T_NAV_nAddWaypoint(&w, FALSE);
+        NAV_ADD_RESULT added = NAV_ADD_INVALID;
+        slot = T_NAV_u16WaypointAddResult(&w, FALSE, &added);
         if (slot >= NAV_MAX_WAYPOINTS) {
-            T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
+            // A file that could not be written has the store's own note.
+            if (added == NAV_ADD_FULL)
+                T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
             click(false);
             return;
         }

@@ -216,6 +216,7 @@ void T_NAV_vStartMOB(void)
 {
     if (T_NAV_bIsMOBInProgress())
         return;
+    NAV_ADD_RESULT added = NAV_ADD_INVALID;
     {
         NavLock lock;
         if (const auto reset = T_NAV_pGetTaskHooks()->pfnEditReset)
@@ -235,11 +236,12 @@ void T_NAV_vStartMOB(void)
         // Added before the running navigation ends, so that a full store
         // leaves that navigation as it was.
         T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
-        const U16 slot = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+        const U16 slot = T_NAV_u16WaypointAddResult(&w, FALSE, &added);
         T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(FALSE);
         if (slot >= NAV_MAX_WAYPOINTS) {
             log_me("[%d]%s: no slot for the MOB waypoint\n", __LINE__, __func__);
-            T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
+            if (added == NAV_ADD_FULL)
+                T_NAV_vSetNavUIError(&Nav_Out_Of_Waypoint_Memory);
             Click(false);
             return;
         }
@@ -254,6 +256,9 @@ void T_NAV_vStartMOB(void)
     }
     ShowChartOrRefreshManager();
     T_NAV_vSetNavUINote(&MOB_navigation_started, nullptr, FALSE);
+    // The waypoint lives in memory until flash takes it: the last word.
+    if (added == NAV_ADD_KEPT)
+        T_NAV_TWR_vNoteNotSaved();
 }
 
 void T_NAV_vInitiateMOB(U16 u16Index)

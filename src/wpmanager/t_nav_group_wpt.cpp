@@ -425,12 +425,14 @@ WAYPOINT NewRecord(const WAYPOINT& rec)
     return w;
 }
 
+// A refusal other than a full store has had the store's own note.
 U16 AddNew(const WAYPOINT& w)
 {
     T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
-    const U16 slot = T_NAV_nAddWaypoint(&w, FALSE);
+    NAV_ADD_RESULT added = NAV_ADD_INVALID;
+    const U16 slot = T_NAV_u16WaypointAddResult(&w, FALSE, &added);
     T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(FALSE);
-    if (slot == NAV_ID_NONE)
+    if (slot == NAV_ID_NONE && added == NAV_ADD_FULL)
         T_NAV_vSetNavUIError(&No_Waypoints);
     return slot;
 }
@@ -694,10 +696,12 @@ BOOLEAN T_NAV_GROUP_vWaypointSaveAs(void* pData, U16 nIndex)
     WAYPOINT w = *stored;
     PutName(w.sName, static_cast<const WAYPOINT*>(pData)->sName, kNameBytes);
     const U16 dir = Page().u16CurrentGroupID;
-    const U16 slot = T_NAV_nAddWaypoint(&w, FALSE);
+    NAV_ADD_RESULT added = NAV_ADD_INVALID;
+    const U16 slot = T_NAV_u16WaypointAddResult(&w, FALSE, &added);
     Page().eInputState = STATE_ITEM_LIST;
     if (slot == NAV_ID_NONE) {
-        T_NAV_vSetNavUIError(&No_Waypoints);
+        if (added == NAV_ADD_FULL)
+            T_NAV_vSetNavUIError(&No_Waypoints);
         ReEnter(dir, NAV_ID_NONE);
         return FALSE;
     }

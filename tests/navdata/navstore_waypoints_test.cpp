@@ -2,6 +2,11 @@
 // the declutter tables.
 #include "navstore_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "core/h_items.h"
 #include "core/u_crc16.h"
 #include "geo/nv_calc.h"
@@ -214,6 +219,84 @@ TEST_F(WaypointTest, SaveRewritesSlotAndFile)
     EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_STORED);
     EXPECT_STREQ(T_NAV_pGetWaypoint(s)->sName, "NEW");
     EXPECT_EQ(T_NAV_pGetWaypoint(s)->pt.x, 9);
+}
+
+// A man-overboard waypoint whose file cannot be written is added all the
+// same and kept: the retry writes it once flash takes changes, as it then
+// stands, and asks for a link when no group holds it. One deleted meanwhile
+// is not brought back; a start meanwhile reads flash alone; an open batch
+// is left alone until it closes.
+TEST_F(WaypointTest, AKeptManOverboardWaypointIsWrittenAsItStandsOnceFlashTakesIt)
+{
+    static std::vector<U16> s_linkAsked;
+    auto link = [](U16 n) -> BOOLEAN {
+        s_linkAsked.push_back(n);
+        return T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), n);
+    };
+    auto onFlash = [this](U16 slot) {
+        struct stat st;
+        return stat(Path("wpts", slot).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(U16 mob)> meanwhile; // while the fault lasts
+        bool inBatch;                           // a batch open at the first retry after
+        const char* name;                       // written under it; nullptr: not written
+        bool linkAsked;
+    } cases[] = {
+        {"left as it was", [](U16) {}, false, "MOB", true},
+        {"linked into the root", [](U16 mob) { T_NAV_GROUP_DATA_bAddLink(Root(), mob); }, false, "MOB", false},
+        {"renamed",
+         [](U16 mob) {
+             WAYPOINT w = *T_NAV_pGetWaypoint(mob);
+             w.sName[0] = 'R';
+             EXPECT_FALSE(T_NAV_vSaveWaypoint(mob, &w, FALSE, FALSE));
+         },
+         false, "ROB", true},
+        {"deleted", [](U16 mob) { T_NAV_bDeleteWaypoint(mob, FALSE); }, false, nullptr, false},
+        {"a start", [this](U16) { Restart(); }, false, nullptr, false},
+        {"a batch open", [](U16) {}, true, "MOB", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        U32 next = 0;
+        while (T_NAV_pGetWaypoint(next)->u8Status != WPT_STATUS_FREE)
+            ++next;
+        const std::string blocked = Path("wpts", next);
+        ASSERT_EQ(0, mkdir(blocked.c_str(), 0777));
+        ASSERT_EQ(0, mkdir((blocked + "/stuck").c_str(), 0777));
+        WAYPOINT m = Wpt("MOB", 7, 7, false, WPT_STATUS_MOB);
+        const U16 mob = T_NAV_nAddWaypoint(&m, TRUE);
+        EXPECT_EQ(mob, next);
+        if (mob == next) {
+            EXPECT_EQ(WPT_STATUS_MOB, T_NAV_pGetWaypoint(mob)->u8Status);
+            s_linkAsked.clear();
+            EXPECT_FALSE(T_NAV_TWR_bSaveKeptWaypoints(link)) << "not while the fault lasts";
+            c.meanwhile(mob);
+        }
+        ASSERT_EQ(0, rmdir((blocked + "/stuck").c_str()));
+        ASSERT_EQ(0, rmdir(blocked.c_str()));
+        if (mob != next)
+            continue;
+        if (c.inBatch) {
+            ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+            EXPECT_FALSE(T_NAV_TWR_bSaveKeptWaypoints(link));
+            EXPECT_TRUE(T_NAV_TWR_bEndBatch());
+            EXPECT_FALSE(onFlash(mob)) << "not written into the batch";
+        }
+        EXPECT_TRUE(T_NAV_TWR_bSaveKeptWaypoints(link));
+        EXPECT_EQ(c.name != nullptr, onFlash(mob));
+        EXPECT_EQ(c.linkAsked ? std::vector<U16>{mob} : std::vector<U16>{}, s_linkAsked);
+        Restart();
+        if (c.name != nullptr) {
+            EXPECT_STREQ(c.name, T_NAV_pGetWaypoint(mob)->sName);
+            EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob));
+        } else {
+            EXPECT_EQ(WPT_STATUS_FREE, T_NAV_pGetWaypoint(mob)->u8Status);
+        }
+        T_NAV_bDeleteWaypoint(mob, FALSE);
+        Restart();
+    }
 }
 
 TEST_F(WaypointTest, CounterReadsAutomaticNames)

@@ -6,9 +6,12 @@
 
 #include <math.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <GeographicLib/Rhumb.hpp>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -318,6 +321,124 @@ TEST_F(MobTest, FullStoreStartsNothingAndSaysSo)
     EXPECT_EQ(std::find(notes.begin(), notes.end(), "MOB navigation started"), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), "No more waypoints can be saved. Out of waypoint memory."),
               notes.end());
+}
+
+// Man overboard whatever the flash does. While the store takes no changes
+// (an erase it cannot end yet, a slot file that cannot be written) the MOB
+// waypoint is kept in memory and navigated to, and the last note says it
+// could not be saved. Retries are quiet while the fault lasts; once flash
+// takes changes the waypoint is written with the group link that holds it,
+// and starts bring it back.
+TEST_F(MobTest, StartsWhileTheStoreCannotSaveAndIsWrittenOnceItCan)
+{
+    // The store's notes reach the alarm task as in the unit, until the end.
+    struct Services {
+        const T_NAV_SERVICES kept = *T_NAV_pGetServices();
+        Services()
+        {
+            T_NAV_SERVICES svc = kept;
+            svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
+            T_NAV_vSetServices(&svc);
+        }
+        ~Services() { T_NAV_vSetServices(&kept); }
+    } services;
+    // A file that can be neither replaced nor removed: a folder holding one.
+    auto block = [](const std::string& p) {
+        unlink(p.c_str());
+        ASSERT_EQ(0, mkdir(p.c_str(), 0777));
+        ASSERT_EQ(0, mkdir((p + "/stuck").c_str(), 0777));
+    };
+    auto lift = [](const std::string& p) {
+        ASSERT_EQ(0, rmdir((p + "/stuck").c_str()));
+        ASSERT_EQ(0, rmdir(p.c_str()));
+    };
+    auto onFlash = [this](U16 slot) {
+        struct stat st;
+        return stat(Path("wpts", slot).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    const struct Case {
+        const char* what;
+        std::function<std::string()> fault; // the path blocked
+    } cases[] = {
+        {"an erase that cannot end yet (a slot file it cannot remove)",
+         [&] {
+             const U16 a = Stored("A", MapPoint(34.2, -83.8));
+             Stored("B", MapPoint(34.25, -83.85));
+             const std::string p = Path("wpts", a);
+             block(p);
+             EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+             return p;
+         }},
+        {"a slot file that cannot be written",
+         [&] {
+             U32 next = 0;
+             while (T_NAV_pGetWaypoint(next)->u8Status != WPT_STATUS_FREE)
+                 ++next;
+             const std::string p = Path("wpts", next);
+             block(p);
+             return p;
+         }},
+    };
+    std::string blocked;
+    auto run = [&](const Case& c) {
+        const POINT boat = MapPoint(34.31, -83.91);
+        Boat(boat);
+        blocked = c.fault();
+        Drain();
+
+        T_NAV_vStartMOB();
+
+        Drain();
+        ASSERT_TRUE(T_NAV_bIsMOBInProgress()) << "notes: " << testing::PrintToString(notes);
+        EXPECT_NE(std::find(notes.begin(), notes.end(), "MOB navigation started"), notes.end());
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ("Could not save navigation data", notes.back()) << "the note the user is left with";
+        const U16 mob = T_NAV_u16GetMOBWaypoint();
+        ASSERT_LT(mob, NAV_MAX_WAYPOINTS);
+        const WAYPOINT w = *T_NAV_pGetWaypoint(mob);
+        EXPECT_EQ(WPT_STATUS_MOB, w.u8Status);
+        EXPECT_EQ(boat.x, w.pt.x);
+        EXPECT_EQ(boat.y, w.pt.y);
+        EXPECT_EQ(mob, U32Of(FCID_ITWP)) << "the MOB is the target";
+        EXPECT_EQ(1u, U32Of(FCID_INIP));
+        EXPECT_EQ(mob, U32Of(FCID_IDWP));
+        EXPECT_EQ(2u, T_NAV_pGetCurrentRoute()->nCount);
+        EXPECT_EQ(mob, T_NAV_pGetCurrentRoute()->anWaypoint[1]);
+        EXPECT_FALSE(onFlash(mob));
+
+        T_NAV_vHandleEvent(SEMA_TIMER_WAYPOINT_TIMER);
+        Drain();
+        EXPECT_TRUE(notes.empty()) << "a retry while the fault lasts says nothing again";
+        EXPECT_FALSE(onFlash(mob));
+
+        ASSERT_NO_FATAL_FAILURE(lift(blocked));
+        blocked.clear();
+        T_NAV_vHandleEvent(SEMA_TIMER_WAYPOINT_TIMER);
+        EXPECT_TRUE(onFlash(mob)) << "written once flash takes changes";
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob)) << "held by a group, so no collection takes it";
+        T_NAV_vStopMOB();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            const WAYPOINT* back = T_NAV_pGetWaypoint(mob);
+            EXPECT_EQ(WPT_STATUS_MOB, back->u8Status);
+            EXPECT_EQ(w.u32DateTime, back->u32DateTime);
+            EXPECT_EQ(boat.x, back->pt.x);
+            EXPECT_EQ(boat.y, back->pt.y);
+            EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob)) << "linked, so no start sweeps it away";
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+        if (!blocked.empty()) {
+            ASSERT_NO_FATAL_FAILURE(lift(blocked));
+        }
+        blocked.clear();
+        T_NAV_vStopMOB();
+        EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+        Drain();
+    }
 }
 
 // Man overboard leaves the chart bare. GOTO's press asks the menu task for

@@ -3,8 +3,11 @@
 // refusals, its link into the default group and the cursor moved onto it.
 #include <math.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -231,6 +234,92 @@ TEST_F(MarkTest, FullStoreRefusesWithTheOutOfMemoryNote)
     EXPECT_TRUE(g_highlighted.empty());
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
     EXPECT_FALSE(Took(SEMA_KEYCLICK_GOOD));
+}
+
+// MARK while the store takes no changes (right after delete-all, with an
+// erase it cannot end yet; a slot file that cannot be written) is refused
+// with the store's own note, not "out of memory", and a waypoint that was
+// not added uses up no name: the first mark once flash takes changes again
+// is WP001.
+TEST_F(MarkTest, RefusedWhileTheStoreCannotSaveSaysWhyAndUsesUpNoName)
+{
+    static std::vector<std::string> s_storeNotes;
+    struct Services {
+        const T_NAV_SERVICES kept = *T_NAV_pGetServices();
+        Services()
+        {
+            T_NAV_SERVICES svc = kept;
+            svc.pfnSetNavUIRawNote = [](const char* t) { s_storeNotes.push_back(t); };
+            T_NAV_vSetServices(&svc);
+        }
+        ~Services() { T_NAV_vSetServices(&kept); }
+    } services;
+    // A file that can be neither replaced nor removed: a folder holding one.
+    std::string blocked;
+    auto block = [&](const std::string& p) {
+        unlink(p.c_str());
+        ASSERT_EQ(0, mkdir(p.c_str(), 0777));
+        ASSERT_EQ(0, mkdir((p + "/stuck").c_str(), 0777));
+        blocked = p;
+    };
+    auto lift = [&] {
+        if (blocked.empty())
+            return;
+        ASSERT_EQ(0, rmdir((blocked + "/stuck").c_str()));
+        ASSERT_EQ(0, rmdir(blocked.c_str()));
+        blocked.clear();
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> fault;
+    } cases[] = {
+        {"delete-all with an erase that cannot end yet",
+         [&] {
+             Boat(1000, 1000);
+             T_NAV_vHandleMark();
+             Boat(2000, 1000);
+             T_NAV_vHandleMark();
+             const U16 r = AddRoute(Rte("TRIP", Marks()));
+             ASSERT_NE(r, NAV_ID_NONE);
+             block(Path("routes", r));
+             ASSERT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+         }},
+        {"a slot file that cannot be written",
+         [&] {
+             U32 next = 0;
+             while (T_NAV_pGetWaypoint(next)->u8Status != WPT_STATUS_FREE)
+                 ++next;
+             block(Path("wpts", next));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.fault());
+        ASSERT_TRUE(Marks().empty());
+        g_markStandins = MarkStandins{};
+        s_storeNotes.clear();
+        Took(SEMA_KEYCLICK_GOOD);
+        Took(SEMA_KEYCLICK_BAD);
+        for (S32 x : {3000, 4000}) {
+            Boat(x, 5000);
+            T_NAV_vHandleMark();
+            EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+            EXPECT_FALSE(Took(SEMA_KEYCLICK_GOOD));
+        }
+        EXPECT_TRUE(Marks().empty());
+        EXPECT_EQ(s_storeNotes, std::vector<std::string>(2, "Could not save navigation data"));
+        EXPECT_EQ(g_markStandins.errors, std::vector<std::string>{}) << "no out-of-memory note";
+        EXPECT_TRUE(g_markStandins.notes.empty());
+
+        ASSERT_NO_FATAL_FAILURE(lift());
+        T_NAV_vHandleMark();
+        const std::vector<U16> marks = Marks();
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_STREQ(W(marks[0]).sName, "WP001");
+        EXPECT_EQ(g_markStandins.notes, std::vector<std::string>{"Waypoint WP001 Created"});
+        ASSERT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+    }
+    ASSERT_NO_FATAL_FAILURE(lift());
 }
 
 // With "STOS" the icon window asks first; nothing is stored yet. Without the

@@ -5,6 +5,10 @@
 #include "wpmanager/wpm_support.h"
 #include "wpmanager/wpm_draw_support.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "kernel/h_memory.h"
 #include "kernel/l_mbox.h"
 #include "navigation/t_nav.h"
+#include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_route.h"
 #include "platform/p_cmd_ids.h"
 #include "sensors/t_alarm.h"
@@ -262,6 +267,56 @@ TEST_F(WptFormTest, NewWaypointOnAFullStoreIsRefusedWithTheNote)
     EXPECT_FALSE(Save());
     EXPECT_EQ(Notes(), std::vector<std::string>{"No more waypoints can be saved. Out of waypoint memory."});
     EXPECT_EQ(Members(), std::vector<U16>{});
+}
+
+// A new waypoint or a copy whose file cannot be written is refused with the
+// store's own note, not "out of memory", and nothing is linked.
+TEST_F(WptFormTest, ASaveWhoseFileCannotBeWrittenSaysSoAndLinksNothing)
+{
+    struct Services {
+        const T_NAV_SERVICES kept = *T_NAV_pGetServices();
+        Services()
+        {
+            T_NAV_SERVICES svc = kept;
+            svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
+            T_NAV_vSetServices(&svc);
+        }
+        ~Services() { T_NAV_vSetServices(&kept); }
+    } services;
+    const U16 reef = Stored("REEF", 50, 50);
+    const struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"new waypoint", [] { T_NAV_GROUP_vNewWaypoint(0); }},
+        {"save as",
+         [&] {
+             Highlight(reef);
+             T_NAV_GROUP_vSaveAsWaypoint(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_NE(Form(), nullptr);
+        SetText(NAME, "COPY");
+        U32 next = 0;
+        while (T_NAV_pGetWaypoint(next)->u8Status != WPT_STATUS_FREE)
+            ++next;
+        // A folder in the slot file's place: its write fails.
+        const std::string blocked = Path("wpts", next);
+        ASSERT_EQ(0, mkdir(blocked.c_str(), 0777));
+        ASSERT_EQ(0, mkdir((blocked + "/stuck").c_str(), 0777));
+        Drain();
+        EXPECT_FALSE(Save());
+        EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+        EXPECT_EQ(Members(), std::vector<U16>{reef});
+        EXPECT_EQ(WPT_STATUS_FREE, T_NAV_pGetWaypoint(next)->u8Status);
+        ASSERT_EQ(0, rmdir((blocked + "/stuck").c_str()));
+        ASSERT_EQ(0, rmdir(blocked.c_str()));
+        wpm::ResetPage();
+        T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
+    }
 }
 
 // ---- checks of the edit form ----

@@ -32,6 +32,7 @@ void (*g_pfnLiveWrite)(void) = NULL;
 void (*g_pfnFolderEmptied)(const char*) = NULL;
 int (*g_pfnMarkFlush)(int) = NULL;
 int (*g_pfnTopUnlink)(const char*) = NULL;
+int (*g_pfnReadFault)(const char*, long) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -517,7 +518,39 @@ void dropFile(const std::string& path, const char* why)
     unlink(path.c_str());
 }
 
-bool readExact(FILE* f, U8* p, size_t n) { return fread(p, 1, n, f) == n; }
+int readFault(const std::string& path, long offset)
+{
+    return tnavnvram::g_pfnReadFault != NULL ? tnavnvram::g_pfnReadFault(path.c_str(), offset) : 0;
+}
+
+FILE* openToRead(const std::string& path)
+{
+    if (const int err = readFault(path, -1)) {
+        errno = err;
+        return NULL;
+    }
+    return fopen(path.c_str(), "rb");
+}
+
+DIR* openToList(const std::string& path)
+{
+    if (const int err = readFault(path, -1)) {
+        errno = err;
+        return NULL;
+    }
+    return opendir(path.c_str());
+}
+
+size_t readSome(FILE* f, const std::string& path, void* p, size_t n)
+{
+    if (const int err = readFault(path, ftell(f))) {
+        errno = err;
+        return 0;
+    }
+    return fread(p, 1, n, f);
+}
+
+bool readExact(FILE* f, const std::string& path, U8* p, size_t n) { return readSome(f, path, p, n) == n; }
 
 bool exists(const std::string& path)
 {
@@ -619,10 +652,10 @@ void finishBatch()
         return;
     std::string list;
     if (S_ISREG(st.st_mode) && st.st_size < 1 << 20) {
-        if (FILE* f = fopen(journal.c_str(), "rb")) {
+        if (FILE* f = openToRead(journal)) {
             char buf[4096];
             size_t n;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            while ((n = readSome(f, journal, buf, sizeof buf)) > 0)
                 list.append(buf, n);
             fclose(f);
         }
@@ -922,7 +955,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
                                                                      "T_NAV_DATA_vUnpackTrackHeader");
     if (!bReadable || dir.empty())
         return;
-    DIR* d = opendir(dir.c_str());
+    DIR* d = openToList(dir);
     if (d == NULL)
         return;
     std::vector<std::string> names;
@@ -953,7 +986,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
             dropFile(dir + "/" + name, "not a record file"); // any other ".tmp" is a write cut off
     }
     for (const auto& [path, nameIndex] : files) {
-        FILE* f = fopen(path.c_str(), "rb");
+        FILE* f = openToRead(path);
         if (f == NULL)
             continue;
         struct stat st;
@@ -962,7 +995,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
             continue;
         }
         U8 head[NAV_FILE_HEADER_BYTES];
-        if (!readExact(f, head, sizeof head)) {
+        if (!readExact(f, path, head, sizeof head)) {
             fclose(f);
             dropFile(path, "short header");
             continue;
@@ -996,7 +1029,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
         if (kind.type == NAV_FILE_TYPE_WAYPOINT) {
             U8 body[NAV_WAYPOINT_BYTES];
             WAYPOINT w;
-            if (readExact(f, body, sizeof body)) {
+            if (readExact(f, path, body, sizeof body)) {
                 s_upper.pfnUnpackSlot(body, &w);
                 sound = slotSound(&w);
             }
@@ -1010,7 +1043,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
         } else if (kind.type == NAV_FILE_TYPE_ROUTE) {
             U8 body[NAV_ROUTE_BYTES];
             ROUTE r;
-            if (readExact(f, body, sizeof body)) {
+            if (readExact(f, path, body, sizeof body)) {
                 s_upper.pfnUnpackRoute(body, &r);
                 sound = routeSound(&r);
             }
@@ -1019,7 +1052,7 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
         } else {
             U8 body[NAV_TRACK_HEADER_BYTES];
             TRACK_HEADER h;
-            if (readExact(f, body, sizeof body)) {
+            if (readExact(f, path, body, sizeof body)) {
                 s_upper.pfnUnpackTrackHeader(body, &h);
                 sound = trackHeaderSound(&h);
             }
@@ -1345,7 +1378,7 @@ TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
         if (f == NULL)
             f = fopen(path.c_str(), "rb");
         if (f != NULL) {
-            loaded = readExact(f, s_trackBytes, sizeof s_trackBytes);
+            loaded = readExact(f, path, s_trackBytes, sizeof s_trackBytes);
             fclose(f);
         }
     }
@@ -1494,13 +1527,13 @@ void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32
 
 S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName)
 {
-    FILE* f = fopen(pFullFileName, "rb");
+    FILE* f = openToRead(pFullFileName);
     if (f == NULL)
         return 0;
     std::vector<U8> data;
     U8 buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    while ((n = readSome(f, pFullFileName, buf, sizeof buf)) > 0)
         data.insert(data.end(), buf, buf + n);
     fclose(f);
     if (data.empty())

@@ -1331,6 +1331,12 @@ TEST_F(FlashCommitTest, ARootBuiltWhileAnEraseWaitsIsPutDownOnceItEnds)
         EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, w));
         const auto want = Content(true);
         EXPECT_EQ(want.count("G1400000000Later"), 1u);
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const U8 st = T_NAV_pGetWaypoint(s)->u8Status;
+            if (st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY) {
+                EXPECT_TRUE(Exists(Path("wpts", s))) << "group slot " << s << " is on flash";
+            }
+        }
         for (int i = 1; i <= 2; i++) {
             Start();
             EXPECT_EQ(Content(true), want) << "start " << i;

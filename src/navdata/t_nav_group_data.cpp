@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -13,12 +14,16 @@
 #include "core/u_wstring.h"
 #include "kernel/l_log.h"
 #include "kernel/l_mutex.h"
+#include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_twr.h"
 #include "platform/p_ids.h"
 
 namespace {
 
 U16 s_IdRootGroup = NAV_ID_NONE;
+// The root was built while an erase of the store waited: it is in memory
+// only, until the erase ends.
+bool s_bRootToPutDown = false;
 U16 s_DefaultGroupID = NAV_ID_NONE;
 U16 s_u7UnitID = 0;
 T_NAV_GROUP_DATA_SERVICES s_upper{};
@@ -158,7 +163,9 @@ U32 fetchDefaultGroupItem()
 }
 
 // The default group stays the group "SNDG" named when that is still a group
-// slot; otherwise the root takes its place.
+// slot; otherwise the root takes its place. After a start that could not
+// read all of the store the group may be one it could not read: "SNDG" then
+// keeps naming it, for the start that can.
 void keepDefaultGroup(U32 sndg)
 {
     if (sndg <= 0xFFFF && T_NAV_pGetGroupSlot((U16)sndg) != NULL) {
@@ -167,7 +174,8 @@ void keepDefaultGroup(U32 sndg)
             H_DATABASE_bUpdateValueU32(FCID_SNDG, sndg, P_NORMAL);
     } else {
         s_DefaultGroupID = s_IdRootGroup;
-        H_DATABASE_bUpdateValueU32(FCID_SNDG, s_IdRootGroup, P_NORMAL);
+        if (T_NAV_NVRAM_bReadWhole())
+            H_DATABASE_bUpdateValueU32(FCID_SNDG, s_IdRootGroup, P_NORMAL);
     }
 }
 
@@ -206,6 +214,7 @@ void T_NAV_GROUP_DATA_vResetModule(void)
 {
     NavLock lock;
     s_IdRootGroup = s_DefaultGroupID = NAV_ID_NONE;
+    s_bRootToPutDown = false;
     s_u7UnitID = 0;
 }
 
@@ -258,8 +267,8 @@ namespace {
 
 // A new root header in the lowest free shared slot, without bodies; root,
 // default group and "SNDG" become its id. NAV_ID_NONE when it could not be
-// stored.
-U16 storeRootHeader()
+// stored, unless bInMemory lets it stand in memory only.
+U16 storeRootHeader(bool bInMemory = false)
 {
     GROUP_SLOT h;
     memset(&h, 0, sizeof h);
@@ -271,7 +280,8 @@ U16 storeRootHeader()
     U16 id = T_NAV_nAllocGroupSlot(FALSE);
     if (id == NAV_ID_NONE)
         return NAV_ID_NONE;
-    if (!T_NAV_bSetGroupSlot(id, &h))
+    // A write that fails leaves the header in its slot in memory.
+    if (!T_NAV_bSetGroupSlot(id, &h) && !(bInMemory && header(id) != NULL))
         return NAV_ID_NONE;
     s_IdRootGroup = s_DefaultGroupID = id;
     H_DATABASE_bUpdateValueU32(FCID_SNDG, id, P_NORMAL);
@@ -283,10 +293,39 @@ U16 storeRootHeader()
 BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void)
 {
     NavLock lock;
-    U16 id = storeRootHeader();
+    // While an erase waits nothing can be written, yet the run needs a root
+    // to link into: it stands in memory until the erase ends.
+    const bool waits = T_NAV_NVRAM_bEraseWaits() != FALSE;
+    U16 id = storeRootHeader(waits);
     if (id == NAV_ID_NONE)
         return FALSE;
-    return T_NAV_GROUP_DATA_bAddShareLockBody(id);
+    s_bRootToPutDown = waits;
+    return T_NAV_GROUP_DATA_bAddShareLockBody(id) && !waits ? TRUE : FALSE;
+}
+
+void T_NAV_GROUP_DATA_vPutRootDown(void)
+{
+    NavLock lock;
+    if (!s_bRootToPutDown)
+        return;
+    s_bRootToPutDown = false;
+    const GROUP_SLOT* h = header(s_IdRootGroup);
+    if (h == NULL)
+        return;
+    // The bodies first, then the header that leads to them.
+    std::vector<U16> bodies;
+    for (U16 b = h->header.u16FirstBodyIndex; b != NAV_ID_NONE && bodies.size() < NAV_GROUP_LIST_LIMIT;) {
+        const GROUP_SLOT* s = body(b);
+        if (s == NULL || std::find(bodies.begin(), bodies.end(), b) != bodies.end())
+            break;
+        bodies.push_back(b);
+        b = s->body.u16NextIndex;
+    }
+    bool ok = true;
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
+        ok = writeSlot(*it, body(*it)) && ok;
+    ok = writeSlot(s_IdRootGroup, h) && ok;
+    log_me("nav groups: the root built while the store was being erased %s\n", ok ? "is saved" : "could not be saved");
 }
 
 BOOLEAN T_NAV_GROUP_DATA_bCreateRootGroupForLoading(void)
@@ -385,6 +424,7 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
     const T_NAV_SERVICES* svc = T_NAV_pGetServices();
     bool upgrading = svc->pfnIsUpgradingToGroupedWaypointManagement && svc->pfnIsUpgradingToGroupedWaypointManagement();
     s_IdRootGroup = NAV_ID_NONE;
+    s_bRootToPutDown = false;
     if (!upgrading) {
         for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
             const GROUP_SLOT* g = reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
@@ -394,7 +434,14 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
             }
         }
     }
-    if (s_IdRootGroup != NAV_ID_NONE) {
+    if (!T_NAV_NVRAM_bReadWhole()) {
+        // What the start could not read may be a group, the root itself or
+        // what a group names: nothing is renamed, collected, built or
+        // deleted, and the store takes no change, until a start reads it.
+        log_me("nav groups: the store was not read whole; its groups are left as they are\n");
+        T_NAV_TWR_vStatisticWaypointStore(TRUE);
+        T_NAV_TWR_vStatisticRouteStore(TRUE);
+    } else if (s_IdRootGroup != NAV_ID_NONE) {
         // The language may have changed while the unit was off.
         T_NAV_GROUP_DATA_vRenameRootGroup();
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
@@ -1516,6 +1563,9 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
         return;
     }
     if (groupID != s_IdRootGroup || groupID == NAV_ID_NONE)
+        return;
+    // What a start could not read is not gone: nothing is taken for missing.
+    if (!T_NAV_NVRAM_bReadWhole())
         return;
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
     bool changed = false;

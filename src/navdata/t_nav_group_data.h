@@ -25,8 +25,18 @@ void T_NAV_GROUP_DATA_vSetServices(const T_NAV_GROUP_DATA_SERVICES* pServices);
 void T_NAV_GROUP_DATA_vInstallServices(void);
 
 // ---- tree and root ----
+// Finds the root among the slots the start read and collects what it does
+// not reach; builds a root when there is none. After a start that could not
+// read all of the store nothing is collected, built or deleted.
 void T_NAV_GROUP_DATA_vInitGroups(void);
+// A new root with its two bodies. While an erase of the store waits nothing
+// reaches flash: the root is then kept in memory and put down once the
+// erase ends (T_NAV_GROUP_DATA_vPutRootDown). FALSE when it is not on flash.
 BOOLEAN T_NAV_GROUP_DATA_bBuildRootGroup(void);
+// Puts down the root kept in memory while an erase waited, its bodies first,
+// as they are now; nothing when there is none. Called by the store once the
+// erase ends in the run.
+void T_NAV_GROUP_DATA_vPutRootDown(void);
 BOOLEAN T_NAV_GROUP_DATA_bAddShareLockBody(U16 indexGroup);
 void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void);
 // Names the store's root with the current language's `Home`, as a root built

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -32,6 +33,7 @@ void (*g_pfnLiveWrite)(void) = NULL;
 void (*g_pfnFolderEmptied)(const char*) = NULL;
 int (*g_pfnMarkFlush)(int) = NULL;
 int (*g_pfnTopUnlink)(const char*) = NULL;
+int (*g_pfnReadFault)(const char*, long) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -188,6 +190,21 @@ const char* const kErased = "naverase";
 std::atomic<bool> s_bErasePending{false};
 bool readyForChange();
 
+// The last start could not read all of the store: a record or a folder
+// (its open, listing or read failed, not "no such file"), or the list of a
+// batch's changes. What it could not read stays on flash as it is, and the
+// store takes no change until a start reads everything: a change could be
+// written over a record it never read, be undone by a kept step of a list
+// it could not read, or leave a group it could not read naming nothing.
+std::atomic<bool> s_bNotReadWhole{false};
+// The list itself could not be read: every "N.tmp" may be a kept write.
+bool s_bListUnread = false;
+
+// The live track's files could not be read at the last start: its points
+// are not appended (they would follow points the run does not hold) and its
+// files are neither cut nor removed, until a start reads them.
+std::atomic<bool> s_bLiveUnread{false};
+
 void batchStep()
 {
     if (tnavnvram::g_pfnBatchStep != NULL)
@@ -241,8 +258,10 @@ bool stepDone(const Step& s)
         return unlink(final.c_str()) == 0 || errno == ENOENT;
     const std::string tmp = final + ".tmp";
     struct stat st;
-    if (lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return true; // nothing of the batch left to put in place
+    if (lstat(tmp.c_str(), &st) != 0)
+        return errno == ENOENT; // nothing of the batch left to put in place
+    if (!S_ISREG(st.st_mode))
+        return true;
     return rename(tmp.c_str(), final.c_str()) == 0;
 }
 
@@ -517,7 +536,71 @@ void dropFile(const std::string& path, const char* why)
     unlink(path.c_str());
 }
 
-bool readExact(FILE* f, U8* p, size_t n) { return fread(p, 1, n, f) == n; }
+int readFault(const std::string& path, long offset)
+{
+    return tnavnvram::g_pfnReadFault != NULL ? tnavnvram::g_pfnReadFault(path.c_str(), offset) : 0;
+}
+
+// A file of the store opened for reading; -1 with errno set.
+int openFile(const std::string& path)
+{
+    if (const int err = readFault(path, -1)) {
+        errno = err;
+        return -1;
+    }
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// Up to n bytes from the file's current place: fewer only at its end; -1,
+// errno set, when a read fails.
+ssize_t readFile(int fd, const std::string& path, void* p, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (const int err = readFault(path, (long)at)) {
+            errno = err;
+            return -1;
+        }
+        const ssize_t r = read(fd, static_cast<U8*>(p) + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += (size_t)r;
+    }
+    return (ssize_t)got;
+}
+
+// The whole of a file, read in pieces; FALSE, errno set, when it could not
+// be opened or a read failed.
+bool readWhole(const std::string& path, std::vector<U8>* pOut)
+{
+    pOut->clear();
+    const int fd = openFile(path);
+    if (fd < 0)
+        return false;
+    U8 buf[4096];
+    ssize_t n;
+    while ((n = readFile(fd, path, buf, sizeof buf)) > 0)
+        pOut->insert(pOut->end(), buf, buf + n);
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return n == 0;
+}
+
+// A folder of the store opened for listing; NULL with errno set.
+DIR* openToList(const std::string& path)
+{
+    if (const int err = readFault(path, -1)) {
+        errno = err;
+        return NULL;
+    }
+    return opendir(path.c_str());
+}
 
 bool exists(const std::string& path)
 {
@@ -614,21 +697,34 @@ void finishBatch()
     setUnfinished({});
     const std::string journal = dirPath(kJournal);
     unlink((journal + ".tmp").c_str());
+    // The list is put down whole (flushed, then renamed into place): one
+    // that cannot be read is a fault of the device, not a cut write. It
+    // stays, with the records it names, for a start that can read it.
+    auto unreadable = [&](int err) {
+        s_bNotReadWhole = true;
+        s_bListUnread = true;
+        log_me("nav flash: cannot read the batch list %s: %s; kept, and no change is saved until a start reads it\n",
+               journal.c_str(), strerror(err));
+    };
     struct stat st;
-    if (lstat(journal.c_str(), &st) != 0)
+    if (lstat(journal.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            unreadable(errno);
         return;
-    std::string list;
-    if (S_ISREG(st.st_mode) && st.st_size < 1 << 20) {
-        if (FILE* f = fopen(journal.c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-                list.append(buf, n);
-            fclose(f);
-        }
     }
+    if (!S_ISREG(st.st_mode)) {
+        unreadable(EISDIR);
+        return;
+    }
+    std::vector<U8> bytes;
+    if (st.st_size < 1 << 20 && !readWhole(journal, &bytes)) {
+        if (errno != ENOENT)
+            unreadable(errno);
+        return;
+    }
+    const std::string list(bytes.begin(), bytes.end());
     if (list.size() < 4 || list.compare(list.size() - 4, 4, "end\n") != 0) {
-        log_me("nav flash: dropping an unreadable batch list\n");
+        log_me("nav flash: dropping a damaged batch list\n");
         unlink(journal.c_str());
         return;
     }
@@ -788,18 +884,39 @@ bool eraseRest()
         log_me("nav flash: the erase of the store ends once everything can go\n");
         return false;
     }
+    // What a start could not read is gone with the rest.
+    s_bNotReadWhole = false;
+    s_bListUnread = false;
+    s_bLiveUnread = false;
     batchStep();
     return true;
 }
 
+// An erase that waits is tried again; TRUE once none waits. One that ends
+// here, in the run, lets the root group built meanwhile go down.
+bool endWaitingErase()
+{
+    if (!s_bErasePending)
+        return true;
+    if (!eraseRest())
+        return false;
+    makeFolders();
+    if (installed(s_upper.pfnEraseEnded != NULL, "T_NAV_GROUP_DATA_vPutRootDown"))
+        s_upper.pfnEraseEnded();
+    return true;
+}
+
 // Before a change: a pending erase or swap is tried again, and the change
-// fails while it still cannot be done.
+// fails while it still cannot be done, or while the last start could not
+// read everything.
 bool readyForChange()
 {
-    if (s_bErasePending) {
-        if (!eraseRest())
-            return false;
-        makeFolders();
+    if (!endWaitingErase())
+        return false;
+    if (s_bNotReadWhole) {
+        s_u32WriteFailures++;
+        log_me("nav flash: no change is saved until a start reads the whole store\n");
+        return false;
     }
     return !s_bSwapPending || swapInRest();
 }
@@ -846,6 +963,9 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
     setUnfinished({});
     s_bSwapPending = false;
     s_bErasePending = false;
+    s_bNotReadWhole = false;
+    s_bListUnread = false;
+    s_bLiveUnread = false;
     allTracksChanged();
 }
 
@@ -861,6 +981,8 @@ void T_NAV_NVRAM_vInit(void)
     makeDir(root());
     setUnfinished({});
     s_bSwapPending = false;
+    s_bNotReadWhole = false;
+    s_bListUnread = false;
     // An erase whose mark is down goes before anything else: what it
     // removes, a replacement or a list of changes included, is void.
     s_bErasePending = isRegular(dirPath(kErased));
@@ -922,13 +1044,31 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
                                                                      "T_NAV_DATA_vUnpackTrackHeader");
     if (!bReadable || dir.empty())
         return;
-    DIR* d = opendir(dir.c_str());
-    if (d == NULL)
+    // Only a record known to be absent counts as gone; one that cannot be
+    // read stays as it is, and so does every link to it.
+    auto unreadable = [](const std::string& path, int err) {
+        s_bNotReadWhole = true;
+        log_me("nav flash: cannot read %s: %s; kept, and no change is saved until a start reads it\n", path.c_str(),
+               strerror(err));
+    };
+    DIR* d = openToList(dir);
+    if (d == NULL) {
+        if (errno != ENOENT)
+            unreadable(dir, errno);
         return;
+    }
     std::vector<std::string> names;
-    while (struct dirent* e = readdir(d))
+    for (;;) {
+        errno = 0;
+        struct dirent* e = readdir(d);
+        if (e == NULL) {
+            if (errno != 0)
+                unreadable(dir, errno);
+            break;
+        }
         if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
             names.push_back(e->d_name);
+    }
     closedir(d);
     // A record that an unfinished step of a batch names is read as the step
     // leaves it: from its ".tmp" for a write while that is there (once
@@ -949,21 +1089,38 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
                                : NULL;
         if (kept != NULL && !kept->bDelete)
             files.emplace_back(dir + "/" + name, index);
-        else
+        else if (!(s_bListUnread && dot > 0 && name.compare(dot, 4, ".tmp") == 0))
             dropFile(dir + "/" + name, "not a record file"); // any other ".tmp" is a write cut off
     }
     for (const auto& [path, nameIndex] : files) {
-        FILE* f = fopen(path.c_str(), "rb");
-        if (f == NULL)
+        const int fd = openFile(path);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                unreadable(path, errno);
             continue;
+        }
+        // A record this start cannot read: nothing is dropped on its account.
+        auto cannotRead = [&, fd](int err) {
+            close(fd);
+            unreadable(path, err);
+        };
         struct stat st;
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-            fclose(f);
+        if (fstat(fd, &st) != 0) {
+            cannotRead(errno);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            cannotRead(EISDIR);
             continue;
         }
         U8 head[NAV_FILE_HEADER_BYTES];
-        if (!readExact(f, head, sizeof head)) {
-            fclose(f);
+        const ssize_t got = readFile(fd, path, head, sizeof head);
+        if (got < 0) {
+            cannotRead(errno);
+            continue;
+        }
+        if (got < (ssize_t)sizeof head) {
+            close(fd);
             dropFile(path, "short header");
             continue;
         }
@@ -972,34 +1129,40 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
         U8 version = head[5];
         U32 index = (U32)head[6] | ((U32)head[7] << 8);
         if (magic != NAV_FS_VERSION) {
-            fclose(f);
+            close(fd);
             dropFile(path, "bad magic");
             continue;
         }
         if (type != kind.type) {
-            fclose(f); // another folder's record: not ours to load or delete
+            close(fd); // another folder's record: not ours to load or delete
             continue;
         }
         if (index >= kind.limit || index != nameIndex) {
-            fclose(f);
+            close(fd);
             dropFile(path, "index out of range");
             continue;
         }
         U64 want = NAV_FILE_HEADER_BYTES + kind.body;
         if ((U64)st.st_size < want) {
-            fclose(f);
+            close(fd);
             dropFile(path, "short record");
             continue;
         }
         bool tooLong = (U64)st.st_size > want;
+        // Of a track only its header is read here.
+        U8 body[std::max({NAV_WAYPOINT_BYTES, NAV_ROUTE_BYTES, NAV_TRACK_HEADER_BYTES})];
+        const size_t need = kind.type == NAV_FILE_TYPE_TRACK ? NAV_TRACK_HEADER_BYTES : kind.body;
+        const ssize_t gotBody = readFile(fd, path, body, need);
+        if (gotBody != (ssize_t)need) {
+            cannotRead(gotBody < 0 ? errno : EIO); // shorter than it was a moment ago
+            continue;
+        }
+        close(fd);
         bool sound = false;
         if (kind.type == NAV_FILE_TYPE_WAYPOINT) {
-            U8 body[NAV_WAYPOINT_BYTES];
             WAYPOINT w;
-            if (readExact(f, body, sizeof body)) {
-                s_upper.pfnUnpackSlot(body, &w);
-                sound = slotSound(&w);
-            }
+            s_upper.pfnUnpackSlot(body, &w);
+            sound = slotSound(&w);
             if (sound) {
                 static_cast<WAYPOINT*>(pNavData)[index] = w;
                 if (s32Out != NULL && *s32Out < (S32)index + 1)
@@ -1008,25 +1171,18 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out)
                     s_upper.pfnFixBadStayfixIcon((U16)index, tooLong ? 0xFF : version, &w);
             }
         } else if (kind.type == NAV_FILE_TYPE_ROUTE) {
-            U8 body[NAV_ROUTE_BYTES];
             ROUTE r;
-            if (readExact(f, body, sizeof body)) {
-                s_upper.pfnUnpackRoute(body, &r);
-                sound = routeSound(&r);
-            }
+            s_upper.pfnUnpackRoute(body, &r);
+            sound = routeSound(&r);
             if (sound)
                 static_cast<ROUTE*>(pNavData)[index] = r;
         } else {
-            U8 body[NAV_TRACK_HEADER_BYTES];
             TRACK_HEADER h;
-            if (readExact(f, body, sizeof body)) {
-                s_upper.pfnUnpackTrackHeader(body, &h);
-                sound = trackHeaderSound(&h);
-            }
+            s_upper.pfnUnpackTrackHeader(body, &h);
+            sound = trackHeaderSound(&h);
             if (sound)
                 static_cast<TRACK_HEADER*>(pNavData)[index] = h;
         }
-        fclose(f);
         if (!sound) {
             dropFile(path, "unsound record");
         } else if (tooLong) {
@@ -1330,6 +1486,10 @@ BOOLEAN T_NAV_NVRAM_bReplaceAll(const WAYPOINT* pWaypoint, const ROUTE* pRoute, 
 
 BOOLEAN T_NAV_NVRAM_bFlashAllowed(BOOLEAN bOverridePointOfSale) { return flashAllowed(bOverridePointOfSale) ? TRUE : FALSE; }
 
+BOOLEAN T_NAV_NVRAM_bReadWhole(void) { return s_bNotReadWhole ? FALSE : TRUE; }
+
+BOOLEAN T_NAV_NVRAM_bEraseWaits(void) { return s_bErasePending ? TRUE : FALSE; }
+
 U32 T_NAV_NVRAM_u32GetWriteFailures(void) { return s_u32WriteFailures; }
 
 TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
@@ -1341,12 +1501,12 @@ TRACK* T_NAV_NVRAM_pLoadTrackChecked(U32 nIndex, BOOLEAN* pbLoaded)
         // A write a batch could not finish is read from its ".tmp" while
         // that is there.
         const std::string path = dir + "/" + std::to_string(nIndex);
-        FILE* f = s_au8TrackKept[nIndex] == TRACK_KEPT_WRITE ? fopen((path + ".tmp").c_str(), "rb") : NULL;
-        if (f == NULL)
-            f = fopen(path.c_str(), "rb");
-        if (f != NULL) {
-            loaded = readExact(f, s_trackBytes, sizeof s_trackBytes);
-            fclose(f);
+        int fd = s_au8TrackKept[nIndex] == TRACK_KEPT_WRITE ? openFile(path + ".tmp") : -1;
+        if (fd < 0)
+            fd = openFile(path);
+        if (fd >= 0) {
+            loaded = readFile(fd, path, s_trackBytes, sizeof s_trackBytes) == (ssize_t)sizeof s_trackBytes;
+            close(fd);
         }
     }
     if (loaded && !installed(s_upper.pfnUnpackTrack != NULL, "T_NAV_DATA_vUnpackTrack"))
@@ -1402,6 +1562,10 @@ void T_NAV_NVRAM_vComposeCurrentTrackPoint(T_NAV_NVRAM_LIVE_POINTS* pPoints, con
                                            U32 nLastDeltaIndex, BOOLEAN bGapPoint)
 {
     if (pPoints->s32Base < 0) {
+        // An erase that waits is tried again here too (the caller holds
+        // RES_NAV_DATA, as a change does), so that the points recorded once
+        // it can end are kept, though nothing else changes the store.
+        endWaitingErase();
         pPoints->u32Erasures = s_u32LiveErasures.load();
         const S32 size = s_currentTrackOffset.load();
         pPoints->bRotate = size > NAV_LIVE_TRACK_FILE_LIMIT - 1 ? TRUE : FALSE;
@@ -1452,6 +1616,8 @@ void T_NAV_NVRAM_vWriteCurrentTrackPoints(const T_NAV_NVRAM_LIVE_POINTS* pPoints
         std::lock_guard<std::mutex> live(s_liveMutex);
         if (s_u32LiveErasures.load() != pPoints->u32Erasures || s_bErasePending)
             return; // the track was cleared since (its points went with it), or is being
+        if (s_bLiveUnread)
+            return; // they would follow points this run could not read
         if (pPoints->bRotate) {
             unlink(liveFile(1).c_str());
             rename(path.c_str(), liveFile(1).c_str());
@@ -1494,15 +1660,13 @@ void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32
 
 S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName)
 {
-    FILE* f = fopen(pFullFileName, "rb");
-    if (f == NULL)
-        return 0;
     std::vector<U8> data;
-    U8 buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    fclose(f);
+    if (!readWhole(pFullFileName, &data)) {
+        if (errno == ENOENT)
+            return 0;
+        log_me("nav flash: cannot read %s: %s\n", pFullFileName, strerror(errno));
+        return -1; // its end is not known: nothing is cut or dropped
+    }
     if (data.empty())
         return 0;
     auto g16 = [&](size_t at) { return (U16)(data[at] | (data[at + 1] << 8)); };
@@ -1574,11 +1738,19 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack)
         return;
     U_NAV_vClearTrack(&pTrack->sHeader);
     S32 size = 0;
+    bool unread = false;
     if (!s_bErasePending) { // else its files are what an erase could not yet remove
-        T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
+        const S32 older = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
         size = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
+        unread = older < 0 || size < 0;
+    }
+    if (unread) {
+        log_me("nav flash: the live track cannot be read; no point is added to it until a start reads it\n");
+        U_NAV_vClearTrack(&pTrack->sHeader);
+        size = 0;
     }
     std::lock_guard<std::mutex> live(s_liveMutex);
+    s_bLiveUnread = unread;
     s_currentTrackOffset = size;
 }
 
@@ -1588,9 +1760,13 @@ void T_NAV_NVRAM_vEraseCurrentTrack(void)
         return;
     std::lock_guard<std::mutex> live(s_liveMutex);
     s_u32LiveErasures.fetch_add(1);
+    s_currentTrackOffset = 0;
+    // Files this run could not read hold points it never showed: they stay
+    // for the start that can read them.
+    if (s_bLiveUnread)
+        return;
     unlink(liveFile(1).c_str());
     unlink(liveFile(2).c_str());
-    s_currentTrackOffset = 0;
 }
 
 S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void) { return s_currentTrackOffset; }
@@ -1598,4 +1774,4 @@ S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void) { return s_currentTrackOffset; }
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_NAV_NVRAM_SEAM, T_NAV_NVRAM_SERVICES, &s_upper,
     pfnPackSlot, pfnUnpackSlot, pfnPackRoute, pfnUnpackRoute, pfnUnpackTrackHeader, pfnPackTrack, pfnUnpackTrack,
-    pfnFixBadStayfixIcon);
+    pfnFixBadStayfixIcon, pfnEraseEnded);

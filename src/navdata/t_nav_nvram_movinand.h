@@ -43,6 +43,9 @@ typedef struct tag_T_NAV_NVRAM_SERVICES {
     void (*pfnPackTrack)(const TRACK* pTrack, U8* out);   // NAV_TRACK_BYTES
     void (*pfnUnpackTrack)(const U8* in, TRACK* pTrack); // NAV_TRACK_BYTES
     void (*pfnFixBadStayfixIcon)(U16 u16Index, U8 u8Version, const WAYPOINT* pWaypt);
+    // An erase that waited has ended in the run (a change or a live-track
+    // point tried it again): the root group built meanwhile can go down.
+    void (*pfnEraseEnded)(void);
 } T_NAV_NVRAM_SERVICES;
 
 // NULL empties the table.
@@ -54,7 +57,8 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot);
 const char* T_NAV_NVRAM_pGetRoot(void);
 
 // Creates the folders when missing, and finishes what a cut or a failure
-// left unfinished (an erase, a replacement, a batch).
+// left unfinished (an erase, a replacement, a batch). A batch list it
+// cannot read stays, with its records, for a start that can.
 void T_NAV_NVRAM_vInit(void);
 // Removes every folder of the store, the live track's included, all or
 // nothing across a power cut: a mark is put down first, and a start that
@@ -71,15 +75,27 @@ BOOLEAN T_NAV_NVRAM_vErase(void);
 BOOLEAN T_NAV_NVRAM_bBeginErase(void);
 // Deletes every file of a folder, then the folder.
 void T_NAV_NVRAM_vRemoveDir(const char* pPath);
+// Loads the folders; a damaged record is dropped. A record or folder that
+// cannot be read (its open, listing or read fails, not for want of a file)
+// is left out and left as it is on flash.
 void T_NAV_NVRAM_vScan(TRACK_HEADER* pTrackHeader, WAYPOINT* pWaypoint, S32* pnWaypointsUsed, ROUTE* pRoute);
 // Loads one folder ("wpts", "routes" or "tracks" under the root).
 void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out);
+// FALSE when this start (T_NAV_NVRAM_vInit and the scans after it) could
+// not read all of the store: a record, a folder or a batch list. Until a
+// start reads everything every change fails, and nothing may be taken for
+// missing (no link cleared, nothing collected).
+BOOLEAN T_NAV_NVRAM_bReadWhole(void);
+// TRUE while an erase waits to end (T_NAV_NVRAM_vErase): nothing is read
+// and changes fail; pfnEraseEnded says when it ends in the run.
+BOOLEAN T_NAV_NVRAM_bEraseWaits(void);
 
 // Writers and deleters: TRUE when flash now holds what was asked (or the
 // point-of-sale demonstration suppressed the change); FALSE is a failure.
 // Each file is written aside and renamed into place. While a replaced set
 // waits beside its place (T_NAV_NVRAM_bReplaceAll) or an erase waits to
-// end (T_NAV_NVRAM_vErase) every change fails.
+// end (T_NAV_NVRAM_vErase), and after a start that could not read all of
+// the store, every change fails.
 BOOLEAN T_NAV_NVRAM_vSaveWaypoint(const WAYPOINT* pWaypoint, U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vSaveRoute(const ROUTE* pRoute, U16 u16Index, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_NVRAM_vSaveTrack(const TRACK* pTrack, U16 u16Index, BOOLEAN bOverridePointOfSale);
@@ -132,7 +148,10 @@ U32 T_NAV_NVRAM_u32TrackGeneration(U32 nIndex);
 // An append in two steps, so that its slow write (the first records of a
 // file are synced) comes after the caller gives RES_NAV_DATA back: composed
 // from the track with the lock held, written without it. An erase between
-// the two drops them, as their points went with the cleared track.
+// the two drops them, as their points went with the cleared track. An erase
+// of the store that waits is tried again as the first point is composed.
+// After a start that could not read the live track's files no point is
+// written, and clearing the live track leaves its files as they are.
 struct T_NAV_NVRAM_LIVE_POINTS {
     std::vector<U8> bytes;
     S32 s32Base = -1;        // the file size they follow; -1 until the first is composed
@@ -145,6 +164,9 @@ void T_NAV_NVRAM_vWriteCurrentTrackPoints(const T_NAV_NVRAM_LIVE_POINTS* pPoints
 // Both steps at once.
 void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint);
 void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack);
+// Adds one live-track file's points; its size as read (a partial record at
+// its end cut off), 0 when there is none, -1 when it cannot be read (then
+// nothing is cut or dropped).
 S32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName);
 void T_NAV_NVRAM_vEraseCurrentTrack(void);
 S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void);

@@ -25,4 +25,10 @@ extern void (*g_pfnFolderEmptied)(const char* pPath);
 extern int (*g_pfnMarkFlush)(int fd);
 extern int (*g_pfnTopUnlink)(const char* pPath);
 
+// Stand-in for the store's reads of its own files: called as a folder is
+// listed or a file opened for reading (lOffset -1) and before each read from
+// a file (at lOffset), so a test can make one fail as a device would: the
+// errno to fail with, or 0 to go ahead; NULL when unused.
+extern int (*g_pfnReadFault)(const char* pPath, long lOffset);
+
 } // namespace tnavnvram

@@ -43,6 +43,7 @@ protected:
                 s_onEmptied(pPath);
         };
         T_NAV_NVRAM_vEraseCurrentTrack();
+        memset(&live, 0, sizeof live);
     }
     void TearDown() override
     {
@@ -268,6 +269,77 @@ protected:
         U_NAV_vClearTrack(&t.sHeader);
         U_NAV_vAddTrackPoint(&t, p, 0, FALSE);
         T_NAV_NVRAM_vAddCurrentTrackPoint(&t, 0, 0xFFFF, FALSE);
+    }
+    // The navigation task's live track: read at each start, then each point
+    // added to it and its record appended, as the task does.
+    static inline TRACK live;
+    static void LiveRead()
+    {
+        memset(&live, 0, sizeof live);
+        T_NAV_NVRAM_vScanCurrentTrack(&live);
+    }
+    static void LiveAdd(POINT p)
+    {
+        U_NAV_vAddTrackPoint(&live, p, 0, FALSE);
+        const TRACK_HEADER& h = live.sHeader;
+        if (h.u16Count < 2) {
+            T_NAV_NVRAM_vAddCurrentTrackPoint(&live, 0, 0xFFFF, FALSE);
+            return;
+        }
+        const U32 newest = (h.u16FirstDelta + h.u16Count - 2u) % TRACK_DELTA_COUNT;
+        T_NAV_NVRAM_vAddCurrentTrackPoint(&live, newest, newest, FALSE);
+    }
+    // `n` points going on from `*pNext`, each recorded and remembered.
+    static void Record(std::vector<POINT>* pRecorded, U32 n, S32* pNext)
+    {
+        for (U32 i = 0; i < n; i++, (*pNext)++) {
+            const POINT p{*pNext * 40, (*pNext % 9) * 30};
+            LiveAdd(p);
+            pRecorded->push_back(p);
+        }
+    }
+    // The live track's points as a start reads them from flash.
+    static std::vector<std::pair<S32, S32>> LiveOnFlash()
+    {
+        static TRACK t;
+        memset(&t, 0, sizeof t);
+        T_NAV_NVRAM_vScanCurrentTrack(&t);
+        std::vector<std::pair<S32, S32>> out;
+        U16 it = 0, depth = 0;
+        POINT p{0, 0};
+        while (U_NAV_eScanTrack(&t, &it, &p, &depth) != TRACKPOINT_INVALID && out.size() < 70000)
+            out.emplace_back(p.x, p.y);
+        return out;
+    }
+    static std::vector<std::pair<S32, S32>> Pairs(const std::vector<POINT>& pts)
+    {
+        std::vector<std::pair<S32, S32>> out;
+        for (const POINT& p : pts)
+            out.emplace_back(p.x, p.y);
+        return out;
+    }
+    // "" when the live track on flash holds the points recorded, else where
+    // it goes astray.
+    static std::string LiveAstray(const std::vector<POINT>& recorded)
+    {
+        const auto got = LiveOnFlash(), want = Pairs(recorded);
+        size_t i = 0;
+        while (i < got.size() && i < want.size() && got[i] == want[i])
+            i++;
+        if (got.size() == want.size() && i == got.size())
+            return "";
+        auto at = [](const std::vector<std::pair<S32, S32>>& v, size_t k) {
+            return k < v.size() ? "(" + std::to_string(v[k].first) + "," + std::to_string(v[k].second) + ")"
+                                : std::string("none");
+        };
+        return std::to_string(got.size()) + " points for " + std::to_string(want.size()) + "; point " +
+               std::to_string(i) + " is " + at(got, i) + " for " + at(want, i);
+    }
+    // A start, and the navigation task reading its live track.
+    void Start()
+    {
+        Restart();
+        LiveRead();
     }
     // Every place of every group names something that is there.
     static void ExpectGroupsNameOnlyWhatIsThere()
@@ -1214,6 +1286,299 @@ TEST_F(FlashCommitTest, AMarkWhoseFlushFailedCountsWhileItCannotBeRemoved)
         Restart();
         EXPECT_TRUE(holds()) << "once the mark can go";
         ExpectNoLeftovers();
+    }
+}
+
+// A start while an erase waits (a file it must remove cannot go yet) reads
+// nothing and cannot put its root group down. Once the erase can end,
+// whatever ends it, the root is put down: a group saved in it then, and a
+// waypoint in that group, are there after the next starts.
+TEST_F(FlashCommitTest, ARootBuiltWhileAnEraseWaitsIsPutDownOnceItEnds)
+{
+    const struct {
+        const char* what;
+        std::function<void()> ends; // NULL: the group's own save ends it
+    } cases[] = {
+        {"the group's save", nullptr},
+        {"a waypoint saved first", [&] { EXPECT_NE(AddLinked(Wpt("FIRST", 5, 5)), NAV_ID_NONE); }},
+        {"a live-track point", [] { LiveAdd(POINT{100, 100}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        ASSERT_NO_FATAL_FAILURE(Fill());
+        Restart();
+        ASSERT_NO_FATAL_FAILURE(Block(Path("routes", 0)));
+        T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+        Start();
+        ASSERT_TRUE(Exists(root + "/naverase")) << "the erase still waits";
+        ASSERT_NO_FATAL_FAILURE(LiftAll());
+        if (c.ends)
+            c.ends();
+        GROUP_HEADER g;
+        memset(&g, 0, sizeof g);
+        g.u8Status = WPT_STATUS_GROUP_HEADER;
+        g.u32DateTime = 1400000000;
+        strcpy(g.sName, "Later");
+        g.u16ParentIndex = Root();
+        g.u16FirstBodyIndex = NAV_ID_NONE;
+        const U16 gid = T_NAV_GROUP_DATA_nNewGroup(&g);
+        ASSERT_NE(gid, NAV_ID_NONE);
+        EXPECT_FALSE(Exists(root + "/naverase")) << "the erase ended";
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), gid)) << "the root " << Root();
+        const U16 w = Add(Wpt("INSIDE", 7, 7));
+        ASSERT_NE(w, NAV_ID_NONE);
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(gid, w));
+        const auto want = Content(true);
+        EXPECT_EQ(want.count("G1400000000Later"), 1u);
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const U8 st = T_NAV_pGetWaypoint(s)->u8Status;
+            if (st == WPT_STATUS_GROUP_HEADER || st == WPT_STATUS_GROUP_BODY) {
+                EXPECT_TRUE(Exists(Path("wpts", s))) << "group slot " << s << " is on flash";
+            }
+        }
+        for (int i = 1; i <= 2; i++) {
+            Start();
+            EXPECT_EQ(Content(true), want) << "start " << i;
+            ExpectGroupsNameOnlyWhatIsThere();
+        }
+        ExpectNoLeftovers();
+    }
+}
+
+// Live-track points recorded while an erase waits are dropped (their file
+// is among what it removes). Once the erase can end, the next point ends
+// it, with no other change to the store, and every point from then on is
+// kept: in the run of the delete-all, and after a start while it waited.
+TEST_F(FlashCommitTest, LivePointsOnceAWaitingEraseCanEndAreKept)
+{
+    const struct {
+        const char* what;
+        bool start;
+    } cases[] = {{"in the run of the delete-all", false}, {"after a start while the erase waited", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        ASSERT_NO_FATAL_FAILURE(Fill());
+        std::vector<POINT> recorded;
+        S32 at = 0;
+        Start();
+        Record(&recorded, 4, &at);
+        ASSERT_NO_FATAL_FAILURE(Block(Path("routes", 0)));
+        T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+        if (c.start)
+            Start();
+        std::vector<POINT> dropped, kept;
+        Record(&dropped, 3, &at);
+        ASSERT_NO_FATAL_FAILURE(LiftAll());
+        Record(&kept, 5, &at);
+        EXPECT_FALSE(Exists(root + "/naverase")) << "the erase ended";
+        Start();
+        EXPECT_EQ(LiveAstray(kept), "");
+        Record(&kept, 2, &at);
+        Start();
+        EXPECT_EQ(LiveAstray(kept), "") << "the start after";
+        ExpectNoLeftovers();
+    }
+}
+
+// ---- reads that fail at a start ----
+
+// A read of the store's files that fails at a start, as a device would: the
+// path it hits (with everything under it when `under`), and whether opening
+// (or listing) fails, any read from the file, or only a read after its
+// first bytes.
+enum class Fails { OPENING, READING, PART_WAY };
+struct ReadFault {
+    std::string path;
+    bool under = false;
+    Fails when = Fails::OPENING;
+};
+ReadFault s_readFault;
+int FailingRead(const char* pPath, long lOffset)
+{
+    const std::string p = pPath;
+    if (s_readFault.path.empty() ||
+        !(p == s_readFault.path || (s_readFault.under && p.rfind(s_readFault.path + "/", 0) == 0)))
+        return 0;
+    switch (s_readFault.when) {
+    case Fails::OPENING:
+        return lOffset < 0 ? EIO : 0;
+    case Fails::READING:
+        return lOffset >= 0 ? EIO : 0;
+    case Fails::PART_WAY:
+        return lOffset > 0 ? EIO : 0;
+    }
+    return 0;
+}
+
+class ReadFaultTest : public FlashCommitTest {
+protected:
+    void SetUp() override
+    {
+        FlashCommitTest::SetUp();
+        s_readFault = ReadFault{};
+        tnavnvram::g_pfnReadFault = FailingRead;
+    }
+    void TearDown() override
+    {
+        tnavnvram::g_pfnReadFault = NULL;
+        s_readFault = ReadFault{};
+        FlashCommitTest::TearDown();
+    }
+    static U16 SlotNamed(const char* name, U8 status = WPT_STATUS_STORED)
+    {
+        for (U16 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            if (w->u8Status == status && strcmp(w->sName, name) == 0)
+                return s;
+        }
+        return NAV_ID_NONE;
+    }
+    static U16 RouteNamed(const char* name)
+    {
+        for (U16 r = 0; r < NAV_MAX_ROUTES; r++)
+            if (T_NAV_bRouteUsed(T_NAV_pGetRoute(r)) && strcmp(T_NAV_pGetRoute(r)->sName, name) == 0)
+                return r;
+        return NAV_ID_NONE;
+    }
+    static U16 TrackNamed(const char* name)
+    {
+        for (U16 t = 0; t < NAV_MAX_TRACKS; t++)
+            if (T_NAV_pGetTrackHeader(t)->u16Count != 0 && strcmp(T_NAV_pGetTrackHeader(t)->sName, name) == 0)
+                return t;
+        return NAV_ID_NONE;
+    }
+    // What the store shows: its tables (every slot, links included), every
+    // track's points and the items it keeps beside them.
+    struct Shown {
+        Snapshot tables;
+        std::multiset<std::string> content;
+        std::map<FOURCHARID, U32> items;
+    };
+    static Shown Show() { return Shown{Snap(), Content(true), StoreItems()}; }
+    // What one content has that the other has not, each item cut short.
+    static std::string Missing(const std::multiset<std::string>& from, const std::multiset<std::string>& in)
+    {
+        std::string out;
+        for (const std::string& item : from)
+            if (in.count(item) < from.count(item) && out.find(item.substr(0, 40)) == std::string::npos)
+                out += (out.empty() ? "" : " ") + item.substr(0, 40);
+        return out;
+    }
+    static void ExpectShows(const Shown& got, const Shown& want, const char* when)
+    {
+        EXPECT_EQ(Missing(want.content, got.content), "") << when << ": lost";
+        EXPECT_EQ(Missing(got.content, want.content), "") << when << ": not wanted";
+        EXPECT_TRUE(Same(got.tables, want.tables)) << when << ": the tables, links included";
+        EXPECT_EQ(got.items, want.items) << when;
+    }
+};
+
+// One read that fails at a start, of a record, a folder, the list of a
+// batch's changes or the live track's file, and then two starts that read
+// everything: they show the store whole, as a start without the fault
+// would, every link and route in place, and the live track's points in
+// step; the same when the fault lasts over a second start. Meanwhile the
+// store takes no change while it has not read everything (the fault at the
+// live track alone stops only its points, and its clearing).
+TEST_F(ReadFaultTest, AStartThatCannotReadAnItemKeepsItForTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    const U16 fishing = SlotNamed("Fishing", WPT_STATUS_GROUP_HEADER);
+    ASSERT_NE(fishing, NAV_ID_NONE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup((U16)(NAV_ID_GROUP_BASE + fishing)));
+    // The live track, long enough to be read in more than one go.
+    std::vector<POINT> recorded;
+    S32 next = 0;
+    Record(&recorded, 700, &next);
+    Start();
+    const U16 alpha = SlotNamed("ALPHA"), bravo = SlotNamed("BRAVO"), charlie = SlotNamed("CHARLIE");
+    const U16 trip = RouteNamed("TRIP"), bay = TrackNamed("BAY");
+    const U16 rootSlot = (U16)NAV_u32GroupSlot(Root());
+    ASSERT_TRUE(alpha != NAV_ID_NONE && bravo != NAV_ID_NONE && charlie != NAV_ID_NONE);
+    ASSERT_TRUE(trip != NAV_ID_NONE && bay != NAV_ID_NONE);
+    // A batch whose write of ALPHA is still listed, kept in its ".tmp".
+    ASSERT_NO_FATAL_FAILURE(FirstBatch(alpha, bravo, false));
+    ASSERT_NO_FATAL_FAILURE(Lift(Path("wpts", alpha)));
+    ASSERT_TRUE(Exists(Path("wpts", alpha) + ".tmp"));
+    SaveRoot();
+    // The items the store keeps beside its files go back with them.
+    const std::map<FOURCHARID, U32> items = StoreItems();
+    auto useSaved = [&] {
+        UseRoot();
+        for (const auto& [key, value] : items)
+            H_DATABASE_bUpdateValueU32(key, value, P_NORMAL);
+    };
+
+    // What starts show without a fault, with a waypoint saved in the first
+    // run and without.
+    auto later = [&] { return AddLinked(Wpt("LATER", 4444, 5555)); };
+    useSaved();
+    Start();
+    Start();
+    const Shown unchanged = Show();
+    ASSERT_EQ(Name(alpha), "ONE_A");
+    useSaved();
+    Start();
+    ASSERT_NE(later(), NAV_ID_NONE);
+    Start();
+    const Shown changed = Show();
+
+    const std::string list = root + "/navbatch", liveFile = root + "/cr_track/track.2";
+    const struct {
+        const char* what;
+        ReadFault fault;
+        bool live; // the live track cannot be read: the store takes changes, not its points
+    } cases[] = {
+        {"a waypoint cannot be opened", {Path("wpts", charlie)}, false},
+        {"a route cannot be read", {Path("routes", trip), false, Fails::READING}, false},
+        {"a track cannot be opened", {Path("tracks", bay)}, false},
+        {"a group cannot be read", {Path("wpts", fishing), false, Fails::READING}, false},
+        {"the root group cannot be opened", {Path("wpts", rootSlot)}, false},
+        {"the waypoint folder cannot be listed", {root + "/wpts"}, false},
+        {"the route folder fails, its files too", {root + "/routes", true}, false},
+        {"the track folder cannot be listed", {root + "/tracks"}, false},
+        {"the live track's folder fails, its files too", {root + "/cr_track", true}, true},
+        {"the list of changes cannot be opened", {list}, false},
+        {"the list of changes cannot be read", {list, false, Fails::READING}, false},
+        {"the live track's file cannot be opened", {liveFile}, true},
+        {"the live track's file fails part-way", {liveFile, false, Fails::PART_WAY}, true},
+    };
+    for (const auto& c : cases) {
+        for (int failingStarts = 1; failingStarts <= 2; failingStarts++) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(failingStarts) + " start(s) with the fault");
+            useSaved();
+            std::vector<POINT> want = recorded;
+            S32 at = next;
+            for (int i = 0; i < failingStarts; i++) {
+                s_readFault = c.fault;
+                Start();
+                if (i == 0) {
+                    EXPECT_EQ(later() != NAV_ID_NONE, c.live) << "a change while the store is not read whole";
+                }
+                std::vector<POINT> meanwhile;
+                Record(&meanwhile, 3, &at);
+                if (c.live) {
+                    // Cleared, as saving it as a track does: what this run
+                    // could not read is not what it clears.
+                    T_NAV_NVRAM_vEraseCurrentTrack();
+                    U_NAV_vClearTrack(&live.sHeader);
+                }
+                s_readFault = ReadFault{};
+                if (!c.live)
+                    want.insert(want.end(), meanwhile.begin(), meanwhile.end());
+            }
+            Start();
+            ExpectShows(Show(), c.live ? changed : unchanged, "the first start that reads everything");
+            EXPECT_EQ(LiveAstray(want), "") << "the first start that reads everything";
+            ExpectGroupsNameOnlyWhatIsThere();
+            Record(&want, 2, &at);
+            Start();
+            ExpectShows(Show(), c.live ? changed : unchanged, "the start after");
+            EXPECT_EQ(LiveAstray(want), "") << "the start after";
+            ExpectNoLeftovers();
+        }
     }
 }
 

@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+import waits
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 
 # Says what the map library says on stderr and a result on stdout, then ends
@@ -40,7 +42,7 @@ class Tools(unittest.TestCase):
         env = dict(self.env, FAKE_STATUS=str(status))
         return subprocess.run(['bash', '-c', 'set -euo pipefail; . scripts/unit_host.sh; ROOT=$1; ' + script,
                                'host', self.tmp], cwd=ROOT, env=env, capture_output=True, text=True,
-                              timeout=60, stdin=subprocess.DEVNULL)
+                              timeout=60 * waits.scale(), stdin=subprocess.DEVNULL)
 
     def logged(self):
         with open(self.log) as f:

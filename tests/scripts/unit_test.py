@@ -20,22 +20,14 @@ import tempfile
 import time
 import unittest
 
+import waits
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 BUILD = os.environ['BUILD_DIR']
 
 
-def time_scale():
-    """TARROW_TEST_TIME_SCALE, or the load per usable CPU when higher (at most 8)."""
-    scale = max(1.0, float(os.environ.get('TARROW_TEST_TIME_SCALE', '1') or 1))
-    load = os.getloadavg()[0] / max(1, len(os.sched_getaffinity(0)))
-    return max(scale, min(8.0, load))
-
-
-SCALE = time_scale()
-
-
 def wait_until(what, pred, seconds=20):
-    deadline = time.monotonic() + seconds * SCALE
+    deadline = time.monotonic() + seconds * waits.scale()
     while True:
         found = pred()
         if found:
@@ -82,7 +74,7 @@ class ByHand(unittest.TestCase):
         # As the scripts name it (links resolved).
         self.tmp = os.path.realpath(tempfile.mkdtemp(prefix='tarrow-unit-'))
         self.unit = os.path.join(self.tmp, 'unit')
-        self.env = dict(os.environ, UNIT_DIR=self.unit, BUILD_DIR=BUILD, TARROW_PATIENCE='%g' % SCALE)
+        self.env = dict(os.environ, UNIT_DIR=self.unit, BUILD_DIR=BUILD)
         self.addCleanup(self.end_everything)
 
     def end_sessions(self):
@@ -98,13 +90,17 @@ class ByHand(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def script(self, *words, checkout=ROOT, unit_dir=None):
-        """A script of the checkout (as reached), run from there; UNIT_DIR the test's unless given."""
-        env = self.env if unit_dir is None else dict(self.env, UNIT_DIR=unit_dir)
+        """A script of the checkout (as reached), run from there; UNIT_DIR the test's unless given.
+        Its waits stretch as the test's do now."""
+        scale = waits.scale()
+        env = dict(self.env, TARROW_PATIENCE='%g' % scale)
+        if unit_dir is not None:
+            env['UNIT_DIR'] = unit_dir
         # Output to files, not pipes: the helpers it leaves running must not hold them.
         with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
             st = subprocess.run([os.path.join(checkout, 'scripts', words[0])] + list(words[1:]), cwd=checkout,
                                 env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                timeout=600 * SCALE).returncode
+                                timeout=600 * scale).returncode
             out.seek(0)
             err.seek(0)
             return st, out.read(), err.read()
@@ -320,7 +316,7 @@ class ByHand(unittest.TestCase):
         os.unlink(os.path.join(self.unit, 'dev', 'fb0.pan'))
         # Its id is a stranger's now, who keeps the unit's device root in his
         # environment (to send keys by hand): its records name him.
-        stranger = subprocess.Popen(['sleep', '600'], cwd=ROOT, start_new_session=True,
+        stranger = subprocess.Popen(['sleep', '%d' % waits.lifetime(600)], cwd=ROOT, start_new_session=True,
                                     env=dict(os.environ, TARROW_DEVROOT=self.unit))
         self.addCleanup(stranger.wait)
         self.addCleanup(stranger.kill)
@@ -345,7 +341,7 @@ class ByHand(unittest.TestCase):
         others = {}
         for name in ('the unit', 'socat for ttyO4'):
             others[name] = subprocess.Popen(
-                ['sleep', '600'], cwd=ROOT, start_new_session=True,
+                ['sleep', '%d' % waits.lifetime(600)], cwd=ROOT, start_new_session=True,
                 env=dict(os.environ, TARROW_DEVROOT=os.path.join(self.tmp, 'another-unit')))
             self.addCleanup(others[name].wait)
             self.addCleanup(others[name].kill)

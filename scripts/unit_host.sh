@@ -314,6 +314,14 @@ make_device_root() { # [root]
     mkfifo "$r/dev/input/event6"
 }
 
+# The screen as it was when the script failed, for whoever looks into it:
+# ROOT/screens/failed.png, named on stderr once (not as fbshot says it).
+failed_screen() {
+    if [ -s "$ROOT/dev/fb0.pan" ] && "$BIN/tools/fbshot" "$ROOT/dev/fb0" - "$ROOT/screens/failed.png" >/dev/null 2>&1; then
+        echo "${0#"$PWD"/}: the screen at that moment: ${ROOT#"$PWD"/}/screens/failed.png" >&2
+    fi
+}
+
 # ---- the tools -----------------------------------------------------------------
 
 # A tool run beside the unit: what it says, the chart and map libraries'

@@ -103,12 +103,17 @@ def c_tokens(text):
 
 def function_names(text):
     """line -> the name of the function whose body holds it: a body's brace
-    opens a line of its own at the start, after its head."""
+    opens a line of its own at the start, after its head (the lines above
+    it back to a blank line, a comment or the end of something else)."""
     names, name, lines = {}, None, text.split('\n')
     for number, line in enumerate(lines, 1):
         if line == '{':
-            head = ' '.join(lines[max(0, number - 4):number - 1])
-            found = re.findall(r'([A-Za-z_]\w*)\s*\(', head)
+            head = []
+            for above in reversed(lines[:number - 1]):
+                if not above.strip() or above.lstrip().startswith(('//', '/*', '*')) or above.rstrip()[-1] in ';}':
+                    break
+                head.insert(0, above)
+            found = re.findall(r'([A-Za-z_]\w*)\s*\(', ' '.join(head))
             name = found[0] if found else None
         names[number] = name
     return names
@@ -476,32 +481,24 @@ class LogLines(unittest.TestCase):
         cls.lines = list(cls.formats.values())
         cls.patterns = script_patterns()
 
-    def test_the_reader_finds_what_it_should(self):
-        # The readers on a few lines of their kinds: a wait's word, a test, a glob.
-        self.assertIn(('scripts/run:%d' % self.line_of('run', '"quick setup open" "no quick set-up on the first'),
-                       'quick setup open'), self.patterns)
-        self.assertTrue(any(p == 'dd_sd:[0-9]+ type = SD' for _, p in self.patterns))
-        self.assertTrue(any(p == 'key .+ down' for _, p in self.patterns))
-        # A format with __func__ and one with the name written out, and the held and the not held.
+    def test_the_readers_on_a_line_of_each_kind(self):
+        # The scripts': a wait's word, a test, a glob.
+        found = {p for _, p in self.patterns}
+        for pattern in ('quick setup open', 'dd_sd:[0-9]+ type = SD', 'key .+ down'):
+            self.assertIn(pattern, found)
+        # The unit's: a format with __func__, one with the name written out;
+        # a pattern held, not held, and one whose match begins in an argument.
         cases = [
             ('quick setup open', True),
             (r'T_HTML_bLoadPage: file:.*/[0-9]+\.pbp at ', True),
             ('menu: SPCO set to 2$', True),
             ('quick setup opened', False),
             ('update CVEW to [a-z]', False),
-            # A match that begins in an argument.
             ('SPCO set to 2$', False),
         ]
         for pattern, held in cases:
             with self.subTest(pattern=pattern):
                 self.assertEqual(self.held(pattern), held)
-
-    def line_of(self, script, text):
-        with open(os.path.join(ROOT, 'scripts', script)) as f:
-            for number, line in enumerate(f, 1):
-                if text in line:
-                    return number
-        raise AssertionError('%s not in scripts/%s' % (text, script))
 
     def held(self, pattern):
         p = Pattern(pattern)

@@ -22,10 +22,11 @@ namespace {
 constexpr int kPhotos = 14;
 
 // What the demonstration may say after "demo script: ", one extended
-// regular expression a line (scripts/pos_demo_lines.txt, which scripts/run reads).
+// regular expression a line (pos_demo_lines.txt beside this, which
+// scripts/run reads too).
 std::vector<std::regex> DemoLines()
 {
-    std::ifstream f(TARROW_SOURCE_DIR "/scripts/pos_demo_lines.txt");
+    std::ifstream f(TARROW_SOURCE_DIR "/tests/app/pos_demo_lines.txt");
     std::vector<std::regex> said;
     for (std::string line; std::getline(f, line);)
         if (!line.empty() && line[0] != '#')

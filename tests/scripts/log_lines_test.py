@@ -1,7 +1,7 @@
 """The unit's log as the scripts read it: every line scripts/run and the
 scripts beside it wait for or look for in the unit's log is one the unit's
 code can print, and every line of the shop-window demonstration the code
-prints is one the run accepts (scripts/pos_demo_lines.txt) or a fault. A
+prints is one the run accepts (tests/app/pos_demo_lines.txt) or a fault. A
 line the unit no longer prints, prints in other words, or prints anew would
 stop the tour at that step or at its end; here it fails at once.
 
@@ -532,7 +532,7 @@ DEMO_FAULTS = {
 
 class DemoLines(unittest.TestCase):
     def test_each_line_of_the_demonstration_is_accepted_or_a_fault(self):
-        with open(os.path.join(ROOT, 'scripts', 'pos_demo_lines.txt')) as f:
+        with open(os.path.join(ROOT, 'tests', 'app', 'pos_demo_lines.txt')) as f:
             accepted = [line for line in f.read().split('\n') if line and not line.startswith('#')]
         used, faults = set(), set()
         formats = unit_lines()

@@ -4,7 +4,9 @@ scripts/unit stop, and the card script and a second stop after the stop; a
 helper that dies on the way is named; a unit started over one that died waits
 for the old one's processes to end, pairs each helper it starts with its own
 name, and leaves alone a process that has one of its ids now; one tree under
-other spellings is the same unit's.
+other spellings is the same unit's. A folder has one owner: a run leaves a
+running unit's folder alone, and while a run or a start works in a folder
+the others refuse it, naming the holder, until it is done or killed.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob

@@ -314,6 +314,14 @@ make_device_root() { # [root]
     mkfifo "$r/dev/input/event6"
 }
 
+# The screen as it was when the script failed, for whoever looks into it:
+# ROOT/screens/failed.png, named on stderr once (not as fbshot says it).
+failed_screen() {
+    if [ -s "$ROOT/dev/fb0.pan" ] && "$BIN/tools/fbshot" "$ROOT/dev/fb0" - "$ROOT/screens/failed.png" >/dev/null 2>&1; then
+        echo "${0#"$PWD"/}: the screen at that moment: ${ROOT#"$PWD"/}/screens/failed.png" >&2
+    fi
+}
+
 # ---- the tools -----------------------------------------------------------------
 
 # A tool run beside the unit: what it says, the chart and map libraries'
@@ -438,8 +446,79 @@ card_out() {
 # The folder in slot 0, or nothing.
 card_folder() { readlink "$ROOT/dev/mmcblk0p1" 2>/dev/null || true; }
 
+# ---- one owner a folder ----------------------------------------------------------
+
+# A run, a unit's start or stop and a card move each hold the folder they
+# work in (made when missing) while they run: a lock on the folder itself,
+# held by flock(1) around the script, so that it ends with the script however
+# that ends (killed too) and nothing the script starts holds it on. The
+# script runs again under the lock (TARROW_FOLDER_HELD tells it so); when
+# another holds the folder, it is named and this one ends with status 1, the
+# folder as it was. A folder taken is emptied, never removed: the lock stays
+# on it. What is said here goes to stderr only: nothing into the folder.
+hold_folder() { # dir name-of-its-variable script [words...]
+    local dir=$1 st=0 me=${0#"$PWD"/}
+    if [ -z "$dir" ]; then echo "$me: $2 may not be /" >&2; exit 1; fi
+    shift 2
+    if [ "${TARROW_FOLDER_HELD:-}" = "$dir" ]; then
+        unset TARROW_FOLDER_HELD
+        return 0
+    fi
+    mkdir -p -- "$dir" || { echo "$me: cannot make the folder $dir" >&2; exit 1; }
+    TARROW_FOLDER_HELD=$dir flock -n -o -E 99 "$dir" "$@" || st=$?
+    if [ "$st" = 99 ]; then
+        echo "$me: ${dir#"$PWD"/} is in use by $(folder_holder "$dir"): not touched" >&2
+        exit 1
+    fi
+    exit "$st"
+}
+# Who holds the folder, from the kernel's list of locks: "scripts/run
+# (process N)", the script flock runs, or "another script" when it let go
+# meanwhile.
+folder_holder() { # dir
+    local dev ino key pid= child= word= prev= f
+    local -a fields argv
+    if read -r dev ino < <(stat -c '%D %i' "$1" 2>/dev/null); then
+        dev=$((16#$dev))
+        key=$(printf '%02x:%02x:%s' $(( (dev >> 8) & 0xfff )) $(( (dev & 0xff) | ((dev >> 12) & 0xfff00) )) "$ino")
+        # Its device as the list spells it, or on a file system that
+        # numbers devices apart from it, its inode alone.
+        while read -r -a fields; do
+            [ "${fields[1]}" = FLOCK ] || continue
+            if [ "${fields[5]}" = "$key" ]; then pid=${fields[4]}; break; fi
+            [[ ${fields[5]} != *":$ino" ]] || pid=${pid:-${fields[4]}}
+        done < /proc/locks
+    fi
+    if [ -n "$pid" ] && mapfile -d '' -t argv 2>/dev/null < "/proc/$pid/cmdline"; then
+        # flock's words: ... DIR SCRIPT WORDS...
+        for f in "${argv[@]}"; do
+            if [ "$prev" = "$1" ]; then word=$f; break; fi
+            prev=$f
+        done
+        read -r child _ 2>/dev/null < "/proc/$pid/task/$pid/children" || true
+    fi
+    if [ -n "$word" ]; then
+        echo "${word#"$PWD"/} (process ${child:-$pid})"
+    else
+        echo "another script"
+    fi
+}
+# A unit scripts/unit started in ROOT, or a helper of it, still runs: its
+# session in $running. The tree's records are read and forgotten again.
+unit_running_here() {
+    local s
+    running=
+    [ -d "$ROOT/procs" ] || return 1
+    load_detached
+    for s in $unit "${helpers[@]}"; do
+        if ours_alive "$s"; then running=$s; break; fi
+    done
+    no_helpers
+    [ -n "$running" ]
+}
+
 # A fresh folder for a unit's files: an earlier run's (marked by the file
-# .tarrow-run, or holding a unit's log) is removed, saying so; any other
+# .tarrow-run, or holding a unit's log) is emptied, saying so; any other
 # folder that is not empty is left alone and the script ends.
 fresh_run_dir() { # dir name-of-its-variable
     local dir=$1
@@ -447,7 +526,7 @@ fresh_run_dir() { # dir name-of-its-variable
     if [ -e "$dir" ]; then
         if [ -e "$dir/.tarrow-run" ] || [ -e "$dir/tarrow.log" ]; then
             echo "${0#"$PWD"/}: removing the previous run in $dir"
-            rm -rf "$dir"
+            find "$dir" -mindepth 1 -maxdepth 1 -exec rm -rf -- {} + || fail "the previous run in $dir was not removed"
         elif [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
             fail "$dir holds files of no earlier run: not removed (set $2 to another folder)"
         fi

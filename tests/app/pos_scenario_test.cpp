@@ -8,8 +8,11 @@
 
 #include <sys/stat.h>
 
-#include <sstream>
+#include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "run_tarrow.h"
 #include "unit_support.h"
@@ -17,6 +20,19 @@
 namespace {
 
 constexpr int kPhotos = 14;
+
+// What the demonstration may say after "demo script: ", one extended
+// regular expression a line (pos_demo_lines.txt beside this, which
+// scripts/run reads too).
+std::vector<std::regex> DemoLines()
+{
+    std::ifstream f(TARROW_SOURCE_DIR "/tests/app/pos_demo_lines.txt");
+    std::vector<std::regex> said;
+    for (std::string line; std::getline(f, line);)
+        if (!line.empty() && line[0] != '#')
+            said.emplace_back(line, std::regex::extended);
+    return said;
+}
 
 class PosScenario : public apptest::Scene {
 protected:
@@ -65,18 +81,18 @@ TEST_F(PosScenario, BuiltInShowPlaysTwoWholeRoundsOnScreen)
         EXPECT_NE(std::string::npos, played.find("demo script: view SONAR VIEW is not on this unit, skipped"));
     }
     // Nothing else was said of the script: no error, no line skipped, no
-    // picture late.
-    std::istringstream lines(run.Output());
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("demo script: ");
+    // picture late. What it may say is the tour's list (scripts/run fails on
+    // any other line as this does).
+    const std::vector<std::regex> said = DemoLines();
+    ASSERT_FALSE(said.empty());
+    const std::string prefix = "demo script: ";
+    for (const std::string& line : apptest::Lines(run.Output())) {
+        const size_t at = line.find(prefix);
         if (at == std::string::npos)
             continue;
-        const std::string what = line.substr(at + 13);
-        EXPECT_TRUE(what.rfind("built-in", 0) == 0 || what.rfind("view ", 0) == 0 ||
-                    (what.rfind("photo ", 0) == 0 &&
-                     (what.find(" shown") != std::string::npos || what.find(" drawn") != std::string::npos)) ||
-                    what.rfind("round ", 0) == 0)
-            << line;
+        const std::string what = line.substr(at + prefix.size());
+        auto matches = [&](const std::regex& r) { return std::regex_match(what, r); };
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), matches)) << line;
     }
     run.Signal(SIGTERM);
     apptest::RunResult r = run.Wait(10000);

@@ -13,6 +13,7 @@
 #include "kernel/l_clock.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -216,9 +217,10 @@ TEST_F(DatabaseTest, RelinquishOfUnknownKeyIsFatal)
 TEST_F(DatabaseTest, NewItemWithoutMemoryFailsInsteadOfWaiting)
 {
     H_DATABASE_bUpdateEverythingU32(FOURCC("SOLD"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    const unsigned limitSec = (unsigned)tsupport::ScaledMs(20000) / 1000;
     EXPECT_EXIT(
         {
-            alarm(20); // a wait without limit ends here
+            alarm(limitSec); // a wait without limit ends here
             dup2(2, 1); // the log, where the death test reads
             auto key = [](U32 i) {
                 return MAKE_FOURCHARID('Q', (char)('A' + i % 26), (char)('A' + i / 26 % 26), (char)('A' + i / 676));

@@ -250,10 +250,11 @@ TEST_F(SettingsTask, StoreWithEveryBitSetStartsAndIsRewrittenSound)
     writeStore();
 
     // First apart: a start that never ends must not hold up the tests.
+    const unsigned limitSec = (unsigned)tsupport::ScaledMs(30000) / 1000;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        alarm(30);
+        alarm(limitSec);
         T_NVRAM_vStart();
         _exit(Fetch("TNVR") == (U32)M_NVRAM ? 0 : 1);
     }

@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+import waits
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 
 # Says what the map library says on stderr and a result on stdout, then ends
@@ -40,7 +42,7 @@ class Tools(unittest.TestCase):
         env = dict(self.env, FAKE_STATUS=str(status))
         return subprocess.run(['bash', '-c', 'set -euo pipefail; . scripts/unit_host.sh; ROOT=$1; ' + script,
                                'host', self.tmp], cwd=ROOT, env=env, capture_output=True, text=True,
-                              timeout=60, stdin=subprocess.DEVNULL)
+                              timeout=60 * waits.scale(), stdin=subprocess.DEVNULL)
 
     def logged(self):
         with open(self.log) as f:
@@ -82,6 +84,24 @@ class Tools(unittest.TestCase):
                 self.assertIn('its output: ' + self.log, p.stderr)
                 # Its last lines shown with it.
                 self.assertIn('Load text hints', p.stderr)
+
+    def test_the_screen_of_a_failure_is_named_once(self):
+        # A stand-in for fbshot that says the file it wrote, as fbshot does.
+        os.makedirs(os.path.join(self.tmp, 'tools'))
+        os.makedirs(os.path.join(self.tmp, 'dev'))
+        os.makedirs(os.path.join(self.tmp, 'screens'))
+        fbshot = os.path.join(self.tmp, 'tools', 'fbshot')
+        with open(fbshot, 'w') as f:
+            f.write('#!/bin/sh\n: > "$3"\necho "$3"\n')
+        os.chmod(fbshot, stat.S_IRWXU)
+        with open(os.path.join(self.tmp, 'dev', 'fb0.pan'), 'w') as f:
+            f.write('0 0 480\n')
+        p = self.host('BIN=$ROOT; failed_screen')
+        shot = os.path.join(self.tmp, 'screens', 'failed.png')
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout, '')
+        self.assertEqual(p.stderr, 'host: the screen at that moment: %s\n' % shot)
+        self.assertTrue(os.path.exists(shot))
 
 
 if __name__ == '__main__':

@@ -4,7 +4,9 @@ scripts/unit stop, and the card script and a second stop after the stop; a
 helper that dies on the way is named; a unit started over one that died waits
 for the old one's processes to end, pairs each helper it starts with its own
 name, and leaves alone a process that has one of its ids now; one tree under
-other spellings is the same unit's.
+other spellings is the same unit's. A folder has one owner: a run leaves a
+running unit's folder alone, and while a run or a start works in a folder
+the others refuse it, naming the holder, until it is done or killed.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob
@@ -20,22 +22,14 @@ import tempfile
 import time
 import unittest
 
+import waits
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 BUILD = os.environ['BUILD_DIR']
 
 
-def time_scale():
-    """TARROW_TEST_TIME_SCALE, or the load per usable CPU when higher (at most 8)."""
-    scale = max(1.0, float(os.environ.get('TARROW_TEST_TIME_SCALE', '1') or 1))
-    load = os.getloadavg()[0] / max(1, len(os.sched_getaffinity(0)))
-    return max(scale, min(8.0, load))
-
-
-SCALE = time_scale()
-
-
 def wait_until(what, pred, seconds=20):
-    deadline = time.monotonic() + seconds * SCALE
+    deadline = time.monotonic() + seconds * waits.scale()
     while True:
         found = pred()
         if found:
@@ -82,7 +76,7 @@ class ByHand(unittest.TestCase):
         # As the scripts name it (links resolved).
         self.tmp = os.path.realpath(tempfile.mkdtemp(prefix='tarrow-unit-'))
         self.unit = os.path.join(self.tmp, 'unit')
-        self.env = dict(os.environ, UNIT_DIR=self.unit, BUILD_DIR=BUILD, TARROW_PATIENCE='%g' % SCALE)
+        self.env = dict(os.environ, UNIT_DIR=self.unit, BUILD_DIR=BUILD)
         self.addCleanup(self.end_everything)
 
     def end_sessions(self):
@@ -97,17 +91,76 @@ class ByHand(unittest.TestCase):
         self.end_sessions()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def script(self, *words, checkout=ROOT, unit_dir=None):
-        """A script of the checkout (as reached), run from there; UNIT_DIR the test's unless given."""
-        env = self.env if unit_dir is None else dict(self.env, UNIT_DIR=unit_dir)
+    def script(self, *words, checkout=ROOT, unit_dir=None, env=None):
+        """A script of the checkout (as reached), run from there; UNIT_DIR the test's unless given,
+        and env's variables beside the test's. Its waits stretch as the test's do now."""
+        scale = waits.scale()
+        env = dict(self.env, TARROW_PATIENCE='%g' % scale, **(env or {}))
+        if unit_dir is not None:
+            env['UNIT_DIR'] = unit_dir
         # Output to files, not pipes: the helpers it leaves running must not hold them.
         with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
             st = subprocess.run([os.path.join(checkout, 'scripts', words[0])] + list(words[1:]), cwd=checkout,
                                 env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                timeout=600 * SCALE).returncode
+                                timeout=600 * scale).returncode
             out.seek(0)
             err.seek(0)
             return st, out.read(), err.read()
+
+    def stand_in_cmake(self, gate=True):
+        """Variables under which a script's build is a stand-in for cmake: at
+        a gate until the test lets it go (let_go) or kills it, the script
+        holding its folder meanwhile; or, without the gate, failing at once."""
+        bin_dir = os.path.join(self.tmp, 'bin')
+        if not os.path.isdir(bin_dir):
+            os.mkdir(bin_dir)
+            os.mkfifo(os.path.join(self.tmp, 'gate'))
+            with open(os.path.join(bin_dir, 'cmake'), 'w') as f:
+                f.write('#!/bin/sh\n[ -z "$CMAKE_GATE" ] || read -r _ < "$CMAKE_GATE"\nexit "${CMAKE_STATUS:-0}"\n')
+            os.chmod(os.path.join(bin_dir, 'cmake'), 0o755)
+        env = {'PATH': bin_dir + os.pathsep + os.environ['PATH']}
+        env.update({'CMAKE_GATE': os.path.join(self.tmp, 'gate')} if gate else {'CMAKE_STATUS': '3'})
+        return env
+
+    def let_go(self):
+        def opened():
+            try:
+                return os.open(os.path.join(self.tmp, 'gate'), os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:  # nobody at the gate yet
+                return None
+        fd = wait_until('a build at the gate', opened)
+        os.write(fd, b'go\n')
+        os.close(fd)
+
+    def background(self, *words, env):
+        """A script started in a session of its own, not waited for; its
+        output in the test's folder; killed whole when the test ends."""
+        out = open(os.path.join(self.tmp, words[0] + '.out'), 'w+')
+        self.addCleanup(out.close)
+        p = subprocess.Popen([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT,
+                             env=dict(self.env, TARROW_PATIENCE='%g' % waits.scale(), **env), stdout=out,
+                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(p.wait)
+        self.addCleanup(lambda: session_running(p.pid) and os.killpg(p.pid, signal.SIGKILL))
+        return p, out
+
+    def refused_as_in_use(self, words, by):
+        """The script refuses the test's folder, naming the script that holds
+        it and its process; that process's id."""
+        st, out, err = self.script(*words, env={'RUN_DIR': self.unit})
+        self.assertEqual(st, 1, out + err)
+        m = re.search(r'%s is in use by scripts/%s \(process (\d+)\): not touched' % (re.escape(self.unit), by), err)
+        self.assertIsNotNone(m, err)
+        self.assertNotRegex(err, r'line \d+:|File exists')
+        return int(m.group(1))
+
+    def holder(self, refusals, by):
+        """The one process the refusals named: the script that holds the folder."""
+        self.assertEqual(len(set(refusals)), 1, refusals)
+        pid = refusals[0]
+        with open('/proc/%d/cmdline' % pid) as f:
+            self.assertIn(os.path.join(ROOT, 'scripts', by), f.read().split('\0'))
+        return pid
 
     def read(self, name):
         with open(os.path.join(self.unit, name), 'rb') as f:
@@ -215,6 +268,54 @@ class ByHand(unittest.TestCase):
                 self.assertIn(said, err)
         self.assertEqual(tree_but_report(), before)
 
+    def test_a_run_leaves_the_folder_of_a_running_unit_alone(self):
+        self.start()
+        sessions = self.sessions()
+        marks = {name: os.stat(os.path.join(self.unit, name)).st_ino
+                 for name in ('.tarrow-run', 'unit.pid', 'tarrow.log', 'build-dir')}
+        st, out, err = self.script('run', env=dict(self.stand_in_cmake(gate=False), RUN_DIR=self.unit))
+        self.assertEqual(st, 1, out + err)
+        self.assertIn('%s holds a unit scripts/unit started, which runs (its session %d): not touched'
+                      % (self.unit, sessions['the unit']), err)
+        self.assertEqual({name: os.stat(os.path.join(self.unit, name)).st_ino for name in marks}, marks)
+        for name, sid in sessions.items():
+            self.assertTrue(session_running(sid), name + ' ended')
+        self.stop(0)
+
+    def test_a_folder_a_run_holds_is_nobody_elses_until_the_run_ends(self):
+        run, _ = self.background('run', env=dict(self.stand_in_cmake(), RUN_DIR=self.unit,
+                                                 BUILD_DIR=os.path.join(self.tmp, 'build')))
+        report = os.path.join(self.unit, 'run.log')
+        wait_until('the run in its folder', lambda: os.path.exists(report))
+        mark = os.stat(report).st_ino
+        refusals = []
+        for words in [('unit',), ('unit', 'stop'), ('card', 'out'), ('run',)]:
+            with self.subTest(words=words):
+                refusals.append(self.refused_as_in_use(words, 'run'))
+                self.assertEqual(os.stat(report).st_ino, mark)
+        # Killed, the run lets go of the folder: a unit starts there.
+        os.kill(self.holder(refusals, 'run'), signal.SIGKILL)
+        run.wait(timeout=60 * waits.scale())
+        st, out, err = self.script('unit')
+        self.assertEqual(st, 0, out + err)
+        self.assertIn('removing the previous run', out)
+        self.stop(0)
+
+    def test_a_start_holds_its_folder_until_it_is_done(self):
+        first, said = self.background('unit', env=self.stand_in_cmake())
+        made = os.path.join(self.unit, 'build-dir')
+        wait_until('the first start in its folder', lambda: os.path.exists(made))
+        mark = os.stat(made).st_ino
+        self.holder([self.refused_as_in_use(words, 'unit') for words in [('unit',), ('unit', 'stop'), ('run',)]],
+                    'unit')
+        self.assertEqual(os.stat(made).st_ino, mark)
+        # Let go, the first start goes on to its unit in the same folder.
+        self.let_go()
+        self.assertEqual(first.wait(timeout=600 * waits.scale()), 0)
+        said.seek(0)
+        self.assertIn('the unit runs in %s' % self.unit, said.read())
+        self.stop(0)
+
     def test_a_helper_that_dies_is_named(self):
         self.start()
         pg = self.sessions()["sensorfeed (the board's sensors)"]
@@ -320,7 +421,7 @@ class ByHand(unittest.TestCase):
         os.unlink(os.path.join(self.unit, 'dev', 'fb0.pan'))
         # Its id is a stranger's now, who keeps the unit's device root in his
         # environment (to send keys by hand): its records name him.
-        stranger = subprocess.Popen(['sleep', '600'], cwd=ROOT, start_new_session=True,
+        stranger = subprocess.Popen(['sleep', '%d' % waits.lifetime(600)], cwd=ROOT, start_new_session=True,
                                     env=dict(os.environ, TARROW_DEVROOT=self.unit))
         self.addCleanup(stranger.wait)
         self.addCleanup(stranger.kill)
@@ -345,7 +446,7 @@ class ByHand(unittest.TestCase):
         others = {}
         for name in ('the unit', 'socat for ttyO4'):
             others[name] = subprocess.Popen(
-                ['sleep', '600'], cwd=ROOT, start_new_session=True,
+                ['sleep', '%d' % waits.lifetime(600)], cwd=ROOT, start_new_session=True,
                 env=dict(os.environ, TARROW_DEVROOT=os.path.join(self.tmp, 'another-unit')))
             self.addCleanup(others[name].wait)
             self.addCleanup(others[name].kill)

@@ -4,13 +4,15 @@ import os
 import subprocess
 import unittest
 
+import waits
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 SCRIPTS = ('run', 'test', 'install-deps', 'fuzz', 'wakeups', 'unit', 'card')
 
 
 def run(*words, env=None):
-    return subprocess.run([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT,
-                          capture_output=True, text=True, timeout=60, env=env, stdin=subprocess.DEVNULL)
+    return subprocess.run([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT, capture_output=True,
+                          text=True, timeout=60 * waits.scale(), env=env, stdin=subprocess.DEVNULL)
 
 
 class Usage(unittest.TestCase):

@@ -190,7 +190,7 @@ class Tables:
             self.texts = {801: "White", 802: "Black", 803: "Red", 1134: "Fixed", 1135: "Flashing"}
 
     def _rows(self, path):
-        with open(path, encoding="utf-8") as f:
+        with tool_args.reading(path, encoding="utf-8") as f:
             for n, line in enumerate(f, 1):
                 self._at = "%s:%d" % (path, n)
                 line = line.rstrip("\r\n")

@@ -602,7 +602,7 @@ int main(int argc, char** argv)
     args.Need(o.path, "FILE");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("chartdump", o.path))
+    if (!tool::ReadableFile("chartdump", o.path))
         return 1;
     if (!LoadFile(o.path, o.cache)) {
         std::fprintf(stderr, "chartdump: cannot read %s\n", o.path);

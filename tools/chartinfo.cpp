@@ -270,7 +270,7 @@ int main(int argc, char** argv)
         args.Bad(position, "degrees, LAT -90 to 90 and LON -180 to 180", "LAT,LON");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("chartinfo", path))
+    if (!tool::ReadableFile("chartinfo", path))
         return 1;
     if (!LoadFile(path)) {
         std::fprintf(stderr, "chartinfo: cannot read %s\n", path);

@@ -298,7 +298,7 @@ int main(int argc, char** argv)
     args.Need(dds, "DDS");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("damdump", dds))
+    if (!tool::ReadableFile("damdump", dds))
         return 1;
     for (const Request& r : requests)
         if (r.kind == Request::kRaster && !tool::Writable("damdump", r.path))

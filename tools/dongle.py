@@ -38,6 +38,8 @@ import termios
 import time
 import tty
 
+import tool_args
+
 KEYS = ["MARK", "MINUS", "PLUS", "MENU", "DATA_BOX", "VIEW1", "VIEW2"]
 KEY_CODE_BASE = 0x3A
 
@@ -232,7 +234,7 @@ def main(argv=None):
         elif a.script == "-":
             script = sys.stdin.read()
         else:
-            with open(a.script) as f:
+            with tool_args.reading(a.script) as f:
                 script = f.read()
         fd = os.open(a.device, os.O_RDWR | os.O_NOCTTY)
     except OSError as e:

@@ -18,6 +18,8 @@ import sys
 import time
 import tty
 
+import tool_args
+
 
 def read_until(fd, text, limit):
     got = b""
@@ -39,7 +41,8 @@ def main():
                                  epilog="exit status: 0 the commands sent, 1 PATH cannot be linked, 2 usage")
     ap.add_argument("path", metavar="PATH", help="where the terminal's far end is linked")
     ap.add_argument("commands", nargs="*", metavar="COMMAND", help="a command letter and its data")
-    ap.add_argument("--wait", type=float, default=60, help="seconds to wait for the connection (above 0; default 60)")
+    ap.add_argument("--wait", type=tool_args.number(0, 86400, real=True), default=60,
+                    help="seconds to wait for the connection (above 0 to 86,400; default 60)")
     a = ap.parse_args()
     if a.wait <= 0:
         ap.error("--wait is above 0")

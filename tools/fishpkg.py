@@ -128,7 +128,9 @@ def png_bytes():
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter, epilog=tool_args.WRITTEN)
     p.add_argument("root", metavar="LAKEROOT", help="the lakes' folder")
-    p.add_argument("folder", metavar="FOLDER", help="the package's folder under LAKEROOT (made when missing)")
+    # One name: a path would put the package anywhere but in LAKEROOT.
+    p.add_argument("folder", metavar="FOLDER", type=tool_args.file_name(),
+                   help="the package's folder in LAKEROOT, a name (made when missing)")
     p.add_argument("--width", type=tool_args.number(1, 1000), default=12, help="cells across (1 to 1,000)")
     p.add_argument("--height", type=tool_args.number(1, 1000), default=10, help="cells up (1 to 1,000)")
     p.add_argument("--zone", type=tool_args.number(1, 60), default=15, help="the grid's UTM zone (1 to 60)")

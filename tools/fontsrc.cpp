@@ -63,6 +63,8 @@ int main(int argc, char** argv)
     if (args.Stop())
         return args.Status();
     const char *font = words[0], *path = words[1], *object = words[2];
+    if (!tool::ReadableFile("fontsrc", font))
+        return 1;
     std::ifstream in(font, std::ios::binary);
     if (!in) {
         fprintf(stderr, "fontsrc: cannot read %s\n", font);

@@ -32,7 +32,7 @@ def pack(opts):
         real = present.get(name.lower())
         if real is None:
             continue
-        with open(os.path.join(opts.folder, real), "rb") as f:
+        with tool_args.reading(os.path.join(opts.folder, real), "rb") as f:
             body = f.read()[:0xFFFF]
         out += struct.pack("<BH", i, len(body)) + body
     with tool_args.replacing(opts.out, "wb") as f:

@@ -1371,7 +1371,7 @@ int main(int argc, char** argv)
     if (args.Stop())
         return args.Status();
     const char *table = words[0], *font = words[1], *out = words[2];
-    if (!tool::Readable("gen_chart_art", font) || !tool::Writable("gen_chart_art", out))
+    if (!tool::ReadableFile("gen_chart_art", table) || !tool::ReadableFile("gen_chart_art", font) || !tool::Writable("gen_chart_art", out))
         return 1;
     const Table t = Read(table);
 

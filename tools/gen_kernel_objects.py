@@ -62,8 +62,12 @@ def parse(path):
         names[name] = line
 
     line = 0
-    with open(path, encoding="utf-8") as f:
-        for line, text in enumerate(f, 1):
+    with tool_args.reading(path, "rb") as f:
+        for line, raw in enumerate(f, 1):
+            try:
+                text = raw.decode("utf-8")
+            except UnicodeDecodeError:
+                fail(line, "not UTF-8")
             words = text.split("#", 1)[0].split()
             if not words:
                 continue

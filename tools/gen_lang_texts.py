@@ -112,7 +112,9 @@ def read_table(path):
     """texts.tsv as rows: name, English, its line, the slots it sets, its options."""
     rows, seen = [], set()
     rel = os.path.basename(path)
-    for lineno, line in enumerate(open(path, encoding="utf-8"), 1):
+    with tool_args.reading(path, encoding="utf-8") as f:
+        lines = f.readlines()
+    for lineno, line in enumerate(lines, 1):
         line = line.rstrip("\n")
         if not line.strip() or line.startswith("#"):
             continue
@@ -202,7 +204,7 @@ def read_po(path):
         contexts[cur["msgctxt"]] = cur["line"]
         entries.append(cur)
 
-    with open(path, "rb") as f:
+    with tool_args.reading(path, "rb") as f:
         raw_lines = f.read().split(b"\n")
     for n, raw in enumerate(raw_lines, 1):
         where = "%s:%d" % (name, n)

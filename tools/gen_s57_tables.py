@@ -13,7 +13,7 @@ N_ROWS, N_ATTR, N_TEXT, MAX_LIST = 256, 259, 2857, 64
 
 def rows(path):
     """Each row's line number and fields; a line that is not UTF-8 ends the run, named."""
-    with open(path, 'rb') as f:
+    with tool_args.reading(path, 'rb') as f:
         for n, raw in enumerate(f, 1):
             try:
                 line = raw.decode('utf-8').rstrip('\n')

@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,9 +82,11 @@ bool Ints(const char* text, int* out, int n)
 {
     for (int i = 0; i < n; i++) {
         char* end;
-        out[i] = (int)std::strtol(text, &end, 10);
-        if (end == text || *end != (i < n - 1 ? ',' : 0))
+        errno = 0;
+        const long v = std::strtol(text, &end, 10);
+        if (end == text || *end != (i < n - 1 ? ',' : 0) || errno != 0 || v < INT_MIN || v > INT_MAX)
             return false;
+        out[i] = (int)v;
         text = end + 1;
     }
     return true;
@@ -129,7 +133,7 @@ int main(int argc, char** argv)
     args.Need(out || info, "OUT.png");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("iitread", path) || (!info && !tool::Writable("iitread", out)))
+    if (!tool::ReadableFile("iitread", path) || (!info && !tool::Writable("iitread", out)))
         return 1;
     L_KERNEL_vInstall(APP_pKernelConfig()); // the memory pools
     U8* bufs[3] = {s_caches[0].data(), s_caches[1].data(), s_caches[2].data()};

@@ -19,6 +19,8 @@ import math
 import os
 import sys
 
+import tool_args
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT = os.path.join(HERE, "lakeshore.txt")
 
@@ -100,7 +102,7 @@ def load(path=DEFAULT):
 def _load(path):
     rings = []
     cur = None
-    with open(path, encoding="utf-8") as f:
+    with tool_args.reading(path, encoding="utf-8") as f:
         for lineno, line in enumerate(f, 1):
             line = line.strip()
             if not line or line.startswith("#"):

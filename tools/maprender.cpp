@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     args.Need(out, "OUT.png");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("maprender", baseGiven))
+    if (!tool::ReadableFile("maprender", baseGiven))
         return 65;
     // OUT.png is checked before the drawing and its log.
     if (!tool::Writable("maprender", out))

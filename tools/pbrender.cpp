@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     args.Need(page, "PAGE");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("pbrender", page) || (png != nullptr && !tool::Writable("pbrender", png)))
+    if (!tool::ReadableFile("pbrender", page) || (png != nullptr && !tool::Writable("pbrender", png)))
         return 1;
     static GR_FONT font;
     fnt_INIT_Rudiraras09x15(&font);

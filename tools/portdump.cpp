@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "chart/u_chart_cache.h"
@@ -205,13 +204,8 @@ int main(int argc, char** argv)
     args.Need(o.path, "FILE");
     if (args.Stop())
         return args.Status();
-    struct stat st;
-    if (!tool::Readable("portdump", o.path))
+    if (!tool::ReadableFile("portdump", o.path))
         return 1;
-    if (stat(o.path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "portdump: %s is not a file\n", o.path);
-        return 1;
-    }
     U_CHART_CACHE_vInit();
     const U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, o.path, CHART_FILETYPE_BP2);
     if (slot == U_CHART_CACHE_NO_SLOT) {

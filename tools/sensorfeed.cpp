@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     if (args.Stop())
         return args.Status();
     std::vector<Line> lines;
-    if (!ReadScript(script, &lines))
+    if (!tool::ReadableFile("sensorfeed", script) || !ReadScript(script, &lines))
         return 1;
     signal(SIGTERM, Stop);
     signal(SIGINT, Stop);

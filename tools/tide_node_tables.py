@@ -141,7 +141,7 @@ def main(argv=None):
         ap.error('give OUT.cpp or --check F')
     if a.check:
         try:
-            with open(a.check) as f:
+            with tool_args.reading(a.check) as f:
                 same = f.read() == text()
         except OSError as e:
             ap.exit(1, 'tide_node_tables: %s\n' % tool_args.said(e))

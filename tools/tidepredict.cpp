@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "chart/u_chart_cache.h"
 #include "portinfo/tc_moon.h"
@@ -292,13 +291,8 @@ int main(int argc, char** argv)
     }
     U32 status = TC_STATUS_OK;
     if (o.kind) {
-        struct stat st;
-        if (!tool::Readable("tidepredict", o.path))
+        if (!tool::ReadableFile("tidepredict", o.path))
             return 1;
-        if (stat(o.path, &st) != 0 || !S_ISREG(st.st_mode)) {
-            std::fprintf(stderr, "tidepredict: %s is not a file\n", o.path);
-            return 1;
-        }
         U_CHART_CACHE_vInit();
         const U32 slot = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, o.path, CHART_FILETYPE_BP2);
         if (slot == U_CHART_CACHE_NO_SLOT) {

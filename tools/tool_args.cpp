@@ -268,6 +268,17 @@ bool Readable(const char* tool, const char* path)
     return false;
 }
 
+bool ReadableFile(const char* tool, const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path,
+                     S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return false;
+    }
+    return Readable(tool, path);
+}
+
 namespace {
 
 std::string FolderOf(const std::string& path)
@@ -427,8 +438,78 @@ void Wait(Waiting w)
     waiting.push_back(std::move(w));
 }
 
-// The run succeeded: its files move into place in the order written.
-bool MoveWaiting()
+// What is at `target` (a regular file, checked) kept under a hidden temporary's name beside it while
+// the files move in: a second link to it, so that a run killed now leaves the old file in place, or,
+// where the file system links no files, the file itself moved there (*moved). Empty: nothing there,
+// or it could not be kept (*error set).
+std::string Aside(const std::string& target, bool* moved, int* error)
+{
+    *moved = false;
+    *error = 0;
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0)
+        return "";
+    const std::string folder = FolderOf(target);
+    for (unsigned n = 0;; n++) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/.%d.%08lx%x.tmp", (int)getpid(), (unsigned long)random(), n);
+        const std::string aside = folder + name;
+        if (link(target.c_str(), aside.c_str()) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
+            *error = errno;
+            return "";
+        }
+        if (lstat(aside.c_str(), &st) == 0)
+            continue;
+        if (rename(target.c_str(), aside.c_str()) != 0) {
+            *error = errno;
+            return "";
+        }
+        *moved = true;
+        return aside;
+    }
+}
+
+// A file moved in, with what was there kept aside (empty: nothing was).
+struct Moved {
+    const Waiting* file;
+    std::string aside;
+};
+
+// The files that moved in taken out again, the last first, what was there back in place. False
+// when one cannot be (said on stderr).
+bool PutBack(const std::vector<Moved>& moved)
+{
+    bool whole = true;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        const Waiting& w = *it->file;
+        if (it->aside.empty() ? unlink(w.target.c_str()) == 0 || errno == ENOENT
+                              : std::rename(it->aside.c_str(), w.target.c_str()) == 0)
+            continue;
+        whole = false;
+        if (it->aside.empty())
+            std::fprintf(stderr, "%s: %s: %s, not taken away\n", w.tool, w.path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr, "%s: %s: %s, the old file kept as %s\n", w.tool, w.path.c_str(),
+                         std::strerror(errno), it->aside.c_str());
+    }
+    return whole;
+}
+
+// How the moves of a run's files ended.
+enum class Moves {
+    kDone,
+    kRefused, // before the first: nothing moved
+    kPutBack, // partway: those moved were taken out again, every old file back
+    kLeft,    // partway, and a file could not be put back
+};
+
+// The run succeeded: its files move into place in the order written, all or none; one that cannot
+// is said on stderr, and those moved before are taken out again, the old files put back.
+Moves MoveWaiting()
 {
     std::vector<Waiting>& waiting = WaitingFiles();
     // What came since where a file goes (a folder, a file that cannot be replaced) would stop the
@@ -438,20 +519,39 @@ bool MoveWaiting()
         if (refusal != 0) {
             Say(w.tool, w.path, refusal);
             DropWaiting();
-            return false;
+            return Moves::kRefused;
         }
     }
-    while (!waiting.empty()) {
-        const Waiting& w = waiting.front();
-        if (std::rename(w.temp.c_str(), w.target.c_str()) != 0) {
-            Say(w.tool, w.path, errno);
-            DropWaiting();
-            return false;
+    // A file can still fail to move in (an append-only one, a folder entry that cannot be
+    // replaced): the old files are kept aside until the last is in, and put back then.
+    std::vector<Moved> moved;
+    for (const Waiting& w : waiting) {
+        bool asideMoved = false;
+        int error = 0;
+        const std::string aside = Aside(w.target, &asideMoved, &error);
+        if (error == 0 && std::rename(w.temp.c_str(), w.target.c_str()) == 0) {
+            moved.push_back({&w, aside});
+            continue;
         }
-        Forget(w.temp);
-        waiting.erase(waiting.begin());
+        if (error == 0) {
+            error = errno;
+            if (asideMoved)
+                moved.push_back({&w, aside}); // moved back below
+            else if (!aside.empty())
+                unlink(aside.c_str()); // still in place (a rename between two links to one file does nothing)
+        }
+        Say(w.tool, w.path, error);
+        const bool whole = PutBack(moved);
+        DropWaiting();
+        return whole ? Moves::kPutBack : Moves::kLeft;
     }
-    return true;
+    for (const Moved& m : moved) {
+        Forget(m.file->temp);
+        if (!m.aside.empty())
+            unlink(m.aside.c_str());
+    }
+    waiting.clear();
+    return Moves::kDone;
 }
 
 } // namespace
@@ -600,7 +700,14 @@ bool Made::Keep()
     kept_ = true;
     std::vector<Made*>& live = Unkept();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    return !live.empty() || MoveWaiting();
+    if (!live.empty())
+        return true;
+    const Moves moves = MoveWaiting();
+    // Files moved in and taken out again: what the run made goes too, as when it fails before its
+    // Keep(). One refused before the first move leaves what came since where it goes alone.
+    if (moves == Moves::kPutBack)
+        Undo();
+    return moves == Moves::kDone;
 }
 
 std::vector<Made*>& Made::Unkept()

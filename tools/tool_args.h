@@ -102,6 +102,10 @@ private:
 // `path` can be opened for reading; when not, says so on stderr, naming it.
 bool Readable(const char* tool, const char* path);
 
+// `path` is a regular file that can be opened for reading: a FIFO would keep the tool waiting for a
+// writer, a folder or a device is no file to read. When not, says so on stderr, naming it.
+bool ReadableFile(const char* tool, const char* path);
+
 // `path` can be written: the folder it goes in is there and takes files, and nothing but a regular
 // file this user could write is at it. When not, says so on stderr, naming it. Checked before the
 // work by a tool that writes only at its end.
@@ -156,8 +160,9 @@ public:
     Made(const Made&) = delete;
     Made& operator=(const Made&) = delete;
 
-    // The run succeeded: what it made stays; the last Keep() moves the waiting files into place,
-    // false when one cannot be (said on stderr, naming it; those moved before stay).
+    // The run succeeded: what it made stays; the last Keep() moves the waiting files into place, all
+    // or none: false when one cannot be (said on stderr, naming it). Those moved before are then taken
+    // out again, the old files put back, and what the run made is taken away.
     bool Keep();
 
 private:

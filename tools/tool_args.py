@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import stat
+import sys
 import tempfile
 
 # What a writer's failure leaves, for its help (argparse's raw epilog: lines broken here).
@@ -103,6 +104,23 @@ def said(e):
     return "%s: %s" % (e.filename, e.strerror)
 
 
+def reading(path, mode="r", **kw):
+    """path opened to read, as open() opens it, if it is a regular file: a FIFO would keep the tool
+    waiting for a writer, a folder or a device is no file to read. An OSError naming path if not."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    try:
+        st = os.fstat(fd)
+        if stat.S_ISDIR(st.st_mode):
+            raise OSError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+        if not stat.S_ISREG(st.st_mode):
+            raise OSError(errno.EINVAL, "not a regular file", path)
+        os.set_blocking(fd, True)
+        return open(fd, mode, **kw)
+    except BaseException:
+        os.close(fd)
+        raise
+
+
 def _id(path):
     try:
         st = os.lstat(path)
@@ -185,7 +203,7 @@ class _Pending:
         self.files = []
         self.removed = []   # each {path: (device, inode)} of what was there when it was removed
         self.said = []
-        self.moved = False  # a file is in place: a failure now cannot restore the old one
+        self.moved = False  # a new file is in place that a failure could not take out again
 
     def _drop(self, entry):
         with contextlib.suppress(OSError):
@@ -214,14 +232,33 @@ class _Pending:
         # moves halfway: refused before the first.
         for _, key, path in self.files:
             _refuse(key, path)
-        while self.files:
-            tmp, key, path = self.files[0]
+        # A file can still fail to move in (an append-only one, a folder entry that cannot be
+        # replaced): the old files are kept aside until the last is in, and put back then.
+        done = []  # (key, path, what was there kept aside or None)
+        for tmp, key, path in self.files:
+            try:
+                old = _aside(key)
+            except OSError as e:
+                self._put_back(done)
+                raise OSError(e.errno, e.strerror, path)
             try:
                 os.replace(tmp, key)
             except OSError as e:
+                if old and old[1]:
+                    # Still in place (a rename between two links to one file would do nothing).
+                    with contextlib.suppress(OSError):
+                        os.unlink(old[0])
+                elif old:
+                    done.append((key, path, old))
+                self._put_back(done)
                 raise OSError(e.errno, e.strerror, path)
             self.moved = True
-            self.files.pop(0)
+            done.append((key, path, old))
+        self.files = []
+        for _, _, old in done:
+            if old:
+                with contextlib.suppress(OSError):
+                    os.unlink(old[0])
         for had in self.removed:
             # Children before their folders; a path a file moved into since is another file now.
             for p in sorted(had, reverse=True):
@@ -236,6 +273,23 @@ class _Pending:
         for text in self.said:
             print(text)
         self.said = []
+
+    def _put_back(self, done):
+        """The files that moved in taken out again, the last first, what was there back in place."""
+        lost = []
+        for key, path, old in reversed(done):
+            try:
+                if old:
+                    os.replace(old[0], key)
+                elif os.path.lexists(key):
+                    os.unlink(key)
+            except OSError as e:
+                lost.append("%s: %s, the old file kept as %s" % (path, e.strerror, old[0]) if old else
+                            "%s: %s, not taken away" % (path, e.strerror))
+        # Nothing in place is new: the run's folders and files can go.
+        self.moved = bool(lost)
+        for text in lost:
+            print(text, file=sys.stderr)
 
     def discard(self, since=(0, 0)):
         for e in self.files[since[0]:]:
@@ -316,6 +370,29 @@ def written_under(folder):
         return [os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs]
     top = _key(folder)
     return [os.path.relpath(k, top) for _, k, _ in _pending.files if _under(k, top)]
+
+
+def _aside(key):
+    """What is at key (a regular file, checked), kept under a hidden temporary's name beside it while
+    the files move in: (that name, True) a second link to it, so that a run killed now leaves the old
+    file in place; (that name, False) the file itself moved there where the file system links no
+    files. None: nothing there."""
+    if not os.path.lexists(key):
+        return None
+    folder = os.path.dirname(key) or "."
+    while True:
+        name = os.path.join(folder, ".%d.%s.tmp" % (os.getpid(), os.urandom(6).hex()))
+        try:
+            os.link(key, name)
+            return name, True
+        except FileExistsError:
+            continue
+        except OSError as e:
+            if e.errno not in (errno.EPERM, errno.EOPNOTSUPP, errno.EMLINK):
+                raise
+        if not os.path.lexists(name):
+            os.rename(key, name)
+            return name, False
 
 
 def _umask():

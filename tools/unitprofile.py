@@ -8,7 +8,8 @@ Usage: unitprofile.py OUT [--serial DATE LINE SEQ] [--version 1.900] [--owner TE
 --serial sets "SEDU", "SEIU", "SENU" (0 0 0 a blank profile, 0 0 1 one to
 replace); --key sets any other of the 14 keys; --order reverse writes the key
 lines backwards; --extra-key adds a line naming a key outside the table;
---owner-number renumbers the first owner line (0 or 5 make it unreadable);
+--owner-number renumbers the first owner line, a digit (0 or 5 to 9 make it
+unreadable);
 --pad appends spaces after the last line until the file is that long (511
 is read, 512 or more is not; at most 65,536). A key's value is a field of 8 hex
 digits: 0 to 0xFFFFFFFF. Python standard library only.
@@ -39,7 +40,8 @@ def main():
     ap.add_argument("--key", action="append", default=[])
     ap.add_argument("--order", choices=["table", "reverse"], default="table")
     ap.add_argument("--extra-key", type=text)
-    ap.add_argument("--owner-number", type=int, default=1)
+    ap.add_argument("--owner-number", type=tool_args.number(0, 9), default=1, metavar="N",
+                    help="the first owner line's number, a digit (0 to 9)")
     ap.add_argument("--pad", type=tool_args.number(0, 65536), metavar="BYTES", help="0 to 65,536")
     a = ap.parse_args()
     values = {k: 0xFFFFFFFF for k in KEYS}
@@ -51,6 +53,8 @@ def main():
             values[k] = int(v, 0)
         except ValueError:
             ap.error("--key wants KEY=NUMBER, not %r" % kv)
+        if k not in KEYS:
+            ap.error("--key %s: no such key (one of %s)" % (k, ", ".join(KEYS)))
         if not 0 <= values[k] <= FIELD:
             ap.error("--key %s: %s is not 0 to 0x%X" % (k, v, FIELD))
     lines = ["Profile:Ver.1.010", "Ver.%s;Dat.%s;Rev.%s;Spd.%s" % (a.version, a.date, a.rev, a.speed)]

@@ -147,6 +147,10 @@ class LayoutError(ValueError):
     """The blocks do not fit the segment size asked for."""
 
 
+class Refused(ValueError):
+    """A variant asked for that the set cannot carry."""
+
+
 class ZuzWriter:
     """Lays out blocks at logical offsets and writes the segment files.
 
@@ -338,7 +342,7 @@ def add_broken_arguments(parser):
     g.add_argument("--truncated-zlib", action="store_true", help=BROKEN["truncated-zlib"])
     g.add_argument("--corrupt-zlib", action="store_true", help=BROKEN["corrupt-zlib"])
     g.add_argument("--huge-inflation", type=number(1, 1024), metavar="MIB", help=BROKEN["huge-inflation"])
-    g.add_argument("--target-block", type=int, default=FEATURE_DEFINITIONS,
+    g.add_argument("--target-block", type=number(0, 0xFFFF), default=FEATURE_DEFINITIONS,
                    help="block kind the block-level variants act on (default 515)")
 
 
@@ -388,6 +392,11 @@ def apply_broken(writer, opts):
 
     target = writer.first_block(opts.target_block)
     if target is None:
+        asked = [v for v in ("negative_datasize", "oversized_datasize", "short_compressed", "empty_compressed",
+                             "truncated_zlib", "corrupt_zlib", "huge_inflation") if getattr(opts, v)]
+        if asked:
+            raise Refused("--%s: the set has no block of kind %d (--target-block)" %
+                          (asked[0].replace("_", "-"), opts.target_block))
         return
     if opts.negative_datasize:
         target.data_size = -100
@@ -430,8 +439,8 @@ def build_parser(modules):
     u.add_argument("--part-minor", type=number(0, 0xFFFFFFFF), help="PartNumberMinor N (the data version)")
     u.add_argument("--build-number", type=number(0, 0xFFFFFFFF),
                    help="BuildNumber N (the software number x 1000)")
-    u.add_argument("--drop-segment", type=int, help="segment file N is not written (a hole in the set)")
-    u.add_argument("--truncated-segment", type=int, help="segment file N cut to half its length")
+    u.add_argument("--drop-segment", type=number(1), help="segment file N is not written (a hole in the set)")
+    u.add_argument("--truncated-segment", type=number(1), help="segment file N cut to half its length")
     add_broken_arguments(parser)
     for m in modules:
         if m is not None:
@@ -452,6 +461,14 @@ def main(argv=None):
         apply_broken(writer, opts)
     except LayoutError as e:
         parser.error("--segment-size %d: %s" % (opts.segment_size, e))
+    except Refused as e:
+        parser.error(str(e))
+    # A segment the set does not have would be no hole and no cut file.
+    last = writer.segment_count() - 1
+    for flag, n in (("--drop-segment", opts.drop_segment), ("--truncated-segment", opts.truncated_segment)):
+        if n is not None and n > last:
+            parser.error("%s %d: the set's segments after the base file are %s" %
+                         (flag, n, "1 to %d" % last if last else "none"))
     if opts.part_minor is not None:
         writer.header["PartNumberMinor"] = opts.part_minor
     if opts.build_number is not None:

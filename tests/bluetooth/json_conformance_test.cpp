@@ -85,7 +85,8 @@ std::string ReadAll(const std::string& path)
 // and the implementation-defined ones only must not crash or leak.
 TEST(JsonConformance, CaseTableAgainstAPeer)
 {
-    const std::string dir = tsupport::MakeTempDir("json-cases");
+    const tsupport::TempTree made("json-cases");
+    const std::string& dir = made.path;
     const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_JSON_CASES_PY + " " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream table(dir + "/cases.tsv");
@@ -114,7 +115,6 @@ TEST(JsonConformance, CaseTableAgainstAPeer)
     EXPECT_GT(counts[0], 15);
     EXPECT_GT(counts[1], 30);
     EXPECT_GT(counts[2], 5);
-    tsupport::RemoveTree(dir);
 }
 
 // Python's json.dumps of each text, in one interpreter run.

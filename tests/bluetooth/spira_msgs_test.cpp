@@ -25,7 +25,8 @@ std::string ReadAll(const std::string& path)
 
 TEST(SpiraGenerated, EveryMethodAndTypeAndEveryRefusal)
 {
-    const std::string dir = tsupport::MakeTempDir("spira-msgs");
+    const tsupport::TempTree made("spira-msgs");
+    const std::string& dir = made.path;
     const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_SPIRA_MSGS_PY + " " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
@@ -73,7 +74,6 @@ TEST(SpiraGenerated, EveryMethodAndTypeAndEveryRefusal)
     EXPECT_EQ(methods.size(), 27u);
     EXPECT_EQ(good, 27 * 3 + 5);
     EXPECT_GE(bad, 40);
-    tsupport::RemoveTree(dir);
 }
 
 } // namespace

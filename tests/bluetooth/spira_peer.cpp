@@ -9,16 +9,17 @@
 #include <unistd.h>
 
 #include "kernel/l_utils.h"
+#include "support/t_support.h"
 
 namespace spira_test {
 
 namespace {
 
-// Each test process gets a settings folder of its own.
+// Each test process gets a settings folder of its own, taken away when it exits.
 const bool s_root = [] {
-    char dir[] = "/tmp/spira_testXXXXXX";
-    if (mkdtemp(dir))
-        setenv("TARROW_CWD", dir, 1);
+    const std::string dir = tsupport::ProcessTempDir() + "spira";
+    if (mkdir(dir.c_str(), 0700) == 0)
+        setenv("TARROW_CWD", dir.c_str(), 1);
     return true;
 }();
 

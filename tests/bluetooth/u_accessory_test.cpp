@@ -208,7 +208,8 @@ TEST_F(AccessoryDownloadInterop, ShortAndOddImagesAreRefusedBeforeAnyFrame)
 // are refused before any frame.
 TEST_F(AccessoryDownloadInterop, ImageFilesFromTheWriter)
 {
-    const std::string dir = tsupport::MakeTempDir("acc-images");
+    const tsupport::TempTree made("acc-images");
+    const std::string& dir = made.path;
     const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_ACC_IMAGES_PY + " " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     struct Case {
@@ -234,7 +235,6 @@ TEST_F(AccessoryDownloadInterop, ImageFilesFromTheWriter)
             EXPECT_TRUE(standIn.Frames().empty()) << c.size;
         }
     }
-    tsupport::RemoveTree(dir);
 }
 
 } // namespace

@@ -25,7 +25,8 @@ namespace {
 // The application root is read once per process: give the whole binary one.
 const bool s_cwdSet = [] {
     if (getenv("TARROW_CWD") == nullptr) {
-        static std::string dir = "/tmp/tarrow-mvn-" + std::to_string(getpid());
+        // This process's folder, taken away when it exits.
+        static std::string dir = tsupport::ProcessTempDir() + "app";
         setenv("TARROW_CWD", dir.c_str(), 1);
     }
     return true;

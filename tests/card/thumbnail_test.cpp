@@ -189,7 +189,8 @@ TEST_F(CardFolder, AFolderLinkedOffTheCardIsNotListed)
 {
     Add("S00001", 100, THUMBNAIL_FILE_BYTES, "IMAGES");
     Add("S00002", 200);
-    const std::string outside = tsupport::MakeTempDir("thumbsout");
+    const tsupport::TempTree made("thumbsout");
+    const std::string& outside = made.path;
     ASSERT_EQ(0, rename((dir + "/SNAPSHOT").c_str(), (outside + "/SNAPSHOT").c_str()));
     ASSERT_EQ(0, symlink((outside + "/SNAPSHOT").c_str(), (dir + "/SNAPSHOT").c_str()));
     T_MMC_vInvalidateThumbNailList();
@@ -201,7 +202,6 @@ TEST_F(CardFolder, AFolderLinkedOffTheCardIsNotListed)
         listed.push_back(name);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(listed, std::vector<std::string>{Card("S00001", "IMAGES")});
-    tsupport::RemoveTree(outside);
 }
 
 TEST_F(CardFolder, EmptyCardAndLatestCapture)
@@ -784,7 +784,8 @@ struct CardLinkCase {
 // read, and the log says why.
 TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
 {
-    const std::string outside = tsupport::MakeTempDir("offcard");
+    const tsupport::TempTree made("offcard");
+    const std::string& outside = made.path;
     // A real capture, moved off the card: what a link would show if followed.
     Screen shot;
     for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
@@ -860,7 +861,6 @@ TEST_F(CardFolder, LinksOnTheCardAreNeitherWrittenThroughNorRead)
     // The card's own capture is still listed and read.
     EXPECT_TRUE(listed("/mnt/mmc0/SNAPSHOT/S00002.DAT"));
     EXPECT_TRUE(thumbLoads("/mnt/mmc0/SNAPSHOT/S00002.DAT"));
-    tsupport::RemoveTree(outside);
 }
 
 // The shop-window demonstration's pictures, named as the unit names them: at
@@ -878,7 +878,8 @@ TEST_F(CardFolder, DemonstrationPhotosLoadFromTheCardRootAndTheUnitsFolder)
     const std::vector<U8> png = ReadAll(dir + "/SNAPSHOT/" + base + ".PNG");
     ASSERT_FALSE(png.empty());
     const std::string own = T_KEYBOARD_sPOSPhotoFolder();
-    const std::string outside = tsupport::MakeTempDir("photooff");
+    const tsupport::TempTree made("photooff");
+    const std::string& outside = made.path;
     ASSERT_EQ(0, system(("mkdir -p '" + own + "sub'").c_str()));
     WriteFile(dir + "/PHOTO1.png", png);
     WriteFile(dir + "/PHOTO2.PNG", png);
@@ -916,7 +917,6 @@ TEST_F(CardFolder, DemonstrationPhotosLoadFromTheCardRootAndTheUnitsFolder)
             EXPECT_EQ(dst.px[0], gCOLOR_pcolColorTable[34]);
         }
     }
-    tsupport::RemoveTree(outside);
     tsupport::RemoveTree(std::string(L_UTILS_cpGetPathnamePtr()) + "/posphoto");
 }
 

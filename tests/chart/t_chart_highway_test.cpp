@@ -23,6 +23,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/gr_context.h"
 #include "kernel/l_kernel.h"
+#include "support/t_support.h"
 #include "t_chart_state_support.h"
 
 namespace {
@@ -74,9 +75,9 @@ protected:
 
 TEST_F(Highway, ParametersMatchTheWritersTable)
 {
-    char dir[] = "/tmp/highwayXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string out = std::string(dir) + "/nvi.txt";
+    const tsupport::TempTree dir("highway");
+    ASSERT_FALSE(dir.path.empty());
+    const std::string out = dir.path + "/nvi.txt";
     const std::string cmd = std::string(TARROW_PYTHON) + " " + TARROW_NAVVIEWINFO_PY + " " + out;
     ASSERT_EQ(0, system(cmd.c_str()));
     std::ifstream in(out);
@@ -106,8 +107,6 @@ TEST_F(Highway, ParametersMatchTheWritersTable)
         rows++;
     }
     EXPECT_EQ(16, rows);
-    remove(out.c_str());
-    rmdir(dir);
 }
 
 TEST_F(Highway, FormulasStayInRangeAtTheEnds)

@@ -22,9 +22,10 @@ using namespace chart_test;
 namespace {
 
 // The application root is read once per run: point it at a folder of our
-// own before anything asks for it.
+// own before anything asks for it (in this process's folder, taken away when
+// it exits).
 const std::string s_appRoot = [] {
-    const std::string root = std::string(P_tmpdir) + "/tarrow-chart-app-" + std::to_string(getpid());
+    const std::string root = tsupport::ProcessTempDir() + "app";
     MakeDirs(root);
     setenv("TARROW_CWD", root.c_str(), 1);
     return root;

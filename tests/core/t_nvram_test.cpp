@@ -106,7 +106,9 @@ protected:
         static std::string dev;
         std::call_once(once, [] {
             L_KERNEL_vInit();
-            dev = tsupport::MakeTempDir("nvrdev");
+            // This process's folder, taken away when it exits.
+            dev = tsupport::ProcessTempDir() + "nvrdev";
+            mkdir(dev.c_str(), 0700);
         });
         // The backlight files of a device root, never the real ones.
         setenv("TARROW_DEVROOT", dev.c_str(), 1);

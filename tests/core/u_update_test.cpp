@@ -95,6 +95,7 @@ protected:
             setenv("TARROW_DEVROOT", m_before.c_str(), 1);
         else
             unsetenv("TARROW_DEVROOT");
+        tsupport::RemoveTree(m_root);
     }
     void Write(const std::string& name, const std::string& body)
     {

@@ -6,22 +6,34 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 namespace fuzzcard {
 
-// A fresh temporary folder, made once per process.
+// A fresh temporary folder, made once per process and removed when it exits
+// (empty when it cannot be made).
 inline const std::string& Root(const char* tag)
 {
-    static std::string root;
-    if (root.empty()) {
+    // Never destroyed: the exit handler runs after static destructors.
+    static std::string* root = new std::string;
+    static pid_t owner;
+    if (root->empty()) {
         std::string tmpl = std::string("/tmp/tarrow-") + tag + "-XXXXXX";
-        if (mkdtemp(tmpl.data()) != nullptr)
-            root = tmpl;
+        if (mkdtemp(tmpl.data()) != nullptr) {
+            *root = tmpl;
+            owner = getpid();
+            // A forked child that exits leaves its parent's folder alone.
+            atexit([] {
+                std::error_code ec;
+                if (getpid() == owner)
+                    std::filesystem::remove_all(*root, ec);
+            });
+        }
     }
-    return root;
+    return *root;
 }
 
 // Empties folder and writes the input's files into it.

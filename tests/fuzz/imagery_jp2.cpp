@@ -5,6 +5,7 @@
 // Only small pictures are decoded: a mutated header that claims a large image
 // (or many components) is parsed and let go, so that the engine spends its
 // runs on the decoder's paths rather than on decoding millions of samples.
+#include "card_folder.h"
 #include "imagery/iit.h"
 #include "imagery/iit_jp2.h"
 
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every input is the same path: tiles cached from the one before would be
     // taken for this one's.
     iitEmptyCache(64);
-    static const std::string path = "/tmp/fuzz_imagery_" + std::to_string(getpid()) + ".jp2";
+    static const std::string path = fuzzcard::Root("jp2fuzz") + "/image.jp2";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return 0;

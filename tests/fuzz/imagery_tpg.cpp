@@ -1,6 +1,7 @@
 // Tiled-image files through the toolkit's reader with its caches, at several
 // scales, and their metadata section. Header values, tile entries and metadata
 // directories are all outside input.
+#include "card_folder.h"
 #include "imagery/iit.h"
 #include "imagery/tpg.h"
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (256u << 10))
         return 0;
     Init();
-    static const std::string path = "/tmp/fuzz_imagery_" + std::to_string(getpid()) + ".tpg";
+    static const std::string path = fuzzcard::Root("tpgfuzz") + "/image.tpg";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return 0;

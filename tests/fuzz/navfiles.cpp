@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "card_folder.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "navdata/t_nav_data.h"
@@ -21,10 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::string root;
     if (root.empty()) {
-        char tmpl[] = "/tmp/tarrow-navfuzz-XXXXXX";
-        if (mkdtemp(tmpl) == NULL)
+        root = fuzzcard::Root("navfuzz");
+        if (root.empty())
             return 0;
-        root = tmpl;
         H_DATABASE_vInit();
         T_NAV_DATA_vInstallServices();
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "card_folder.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "navdata/t_nav_data.h"
@@ -51,10 +52,9 @@ std::map<std::string, std::vector<U8>> Files()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (s_root.empty()) {
-        char tmpl[] = "/tmp/tarrow-navrecvfuzz-XXXXXX";
-        if (mkdtemp(tmpl) == NULL)
+        s_root = fuzzcard::Root("navrecvfuzz");
+        if (s_root.empty())
             return 0;
-        s_root = tmpl;
         H_DATABASE_vInit();
         H_DATABASE_bUpdateValueU32(FCID_CCST, 3, P_NORMAL);
         T_NAV_NVRAM_vSetRoot(s_root.c_str());

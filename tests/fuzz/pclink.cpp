@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "card_folder.h"
 #include "core/h_database.h"
 #include "core/h_items.h"
 #include "kernel/l_kernel.h"
@@ -90,9 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool once = [] {
         L_KERNEL_vInit();
         H_DATABASE_vInit();
-        char tmpl[] = "/tmp/tarrow-pclinkfuzz-XXXXXX";
-        if (mkdtemp(tmpl) != NULL)
-            T_NAV_NVRAM_vSetRoot(tmpl);
+        if (!fuzzcard::Root("pclinkfuzz").empty())
+            T_NAV_NVRAM_vSetRoot(fuzzcard::Root("pclinkfuzz").c_str());
         Set("CCST", 3);
         T_NAV_DATA_vInstallServices();
         T_NAV_vInitTracksWaypointsRoutes();

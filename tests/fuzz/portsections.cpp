@@ -2,6 +2,7 @@
 // chart-file or 58-byte header) through the directory set-up and every site
 // reader, query, service and description walk. Every call must end with a
 // status, no read may leave the file and no copy its buffer.
+#include "card_folder.h"
 #include "chart/u_chart_cache.h"
 #include "portinfo/bp_desc.h"
 #include "portinfo/bp_query.h"
@@ -18,10 +19,7 @@ namespace {
 // The bytes as a file in a slot of the chart cache.
 SINT Open(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp ? tmp : "/tmp") + "/portsections_fuzz_" + std::to_string(getpid()) + ".bp2";
-    }();
+    static const std::string path = fuzzcard::Root("portsections") + "/section.bp2";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return -1;

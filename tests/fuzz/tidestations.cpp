@@ -2,6 +2,7 @@
 // every prediction at the first sites' tide and current stations. A bad
 // station block must end with a status: no crash, no hang, no read outside
 // the file or the scratch buffer.
+#include "card_folder.h"
 #include "chart/u_chart_cache.h"
 #include "portinfo/tc_tides.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 SINT Open(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp ? tmp : "/tmp") + "/tidestations_fuzz_" + std::to_string(getpid()) + ".bp2";
-    }();
+    static const std::string path = fuzzcard::Root("tidestations") + "/section.bp2";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return -1;

@@ -83,7 +83,8 @@ TEST(JpegGlue, DecodersRefuseWhatDoesNotFit)
 
 TEST(JpegGlue, FileDecodeAndHeader)
 {
-    const std::string dir = tsupport::MakeTempDir("iitjpeg");
+    const tsupport::TempTree made("iitjpeg");
+    const std::string& dir = made.path;
     const std::string colour = dir + "/c.jpg", grey = dir + "/g.jpg", junk = dir + "/junk.jpg";
     ASSERT_TRUE(imgwrite::WriteFile(colour, imgwrite::PatternJpeg(40, 30)));
     ASSERT_TRUE(imgwrite::WriteFile(grey, imgwrite::PatternJpeg(40, 30, {90, false, 1})));

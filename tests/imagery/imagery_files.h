@@ -4,15 +4,22 @@
 #include "kernel/l_types.h"
 #include "support/t_support.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace imagerytest {
 
+// This process's folder, taken away when it exits.
 inline const std::string& Dir()
 {
-    static const std::string d = tsupport::MakeTempDir("imagery");
+    static const std::string d = [] {
+        const std::string p = tsupport::ProcessTempDir() + "imagery";
+        mkdir(p.c_str(), 0700);
+        return p;
+    }();
     return d;
 }
 

@@ -14,6 +14,7 @@
 #include "info/t_info_layer.h"
 #include "info_scene.h"
 #include "navigation/ibrf_render.h"
+#include "support/t_golden.h"
 #include "support/t_support.h"
 
 namespace {
@@ -33,25 +34,7 @@ void ExpectReference(const Page& page, const std::string& name)
         ASSERT_TRUE(page.Save(path)) << path;
         return;
     }
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << path;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> want(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, want.data(), 0, nullptr));
-    const std::string got = "/tmp/" + name + "_got.png";
-    ASSERT_TRUE(page.Save(got));
-    png_image g{};
-    g.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&g, got.c_str()));
-    g.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> have(PNG_IMAGE_SIZE(g));
-    ASSERT_TRUE(png_image_finish_read(&g, nullptr, have.data(), 0, nullptr));
-    size_t diff = 0;
-    for (size_t i = 0; i < want.size() && i < have.size(); i++)
-        diff += want[i] != have[i];
-    EXPECT_EQ(want.size(), have.size());
-    EXPECT_EQ(0u, diff) << name << ": " << diff << " bytes differ (this run's picture: " << got << ")";
+    tsupport::ExpectMatchesGolden(*page.bm, path, name);
 }
 
 class Pictures : public ::testing::Test {

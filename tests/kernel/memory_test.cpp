@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <string>
@@ -167,7 +168,10 @@ TEST(Memory, ForeignPointersAreNotFreed)
 TEST(MemoryDeathTest, RequestsNoPoolFitsAreFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string root = tsupport::MakeTempDir("kernel_fatal");
+    // The child, started again, writes its record under a folder of its own: one of
+    // this process's folder, which goes when the parent exits.
+    const std::string root = tsupport::ProcessTempDir() + "kernel_fatal";
+    mkdir(root.c_str(), 0700);
     setenv("TARROW_CWD", root.c_str(), 1);
     struct Case {
         const char* what;
@@ -182,7 +186,6 @@ TEST(MemoryDeathTest, RequestsNoPoolFitsAreFatal)
     };
     for (const Case& c : cases)
         EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(10), "") << c.what;
-    tsupport::RemoveTree(root);
 }
 
 TEST(Mem, MapErrors)

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -242,7 +243,8 @@ TEST(LakeHeapDeathTest, MisuseAndCorruptionAreFatal)
          "error: ptr outside heap in ClMalloc at 712"},
     };
     // The child writes its record under the application root it reads at start.
-    const std::string root = tsupport::MakeTempDir("lakeheap");
+    const tsupport::TempTree made("lakeheap");
+    const std::string& root = made.path;
     setenv("TARROW_CWD", root.c_str(), 1);
     const std::string log = root + "/FATAL.LOG";
     for (const Case& c : cases) {
@@ -250,7 +252,8 @@ TEST(LakeHeapDeathTest, MisuseAndCorruptionAreFatal)
         EXPECT_EXIT(
             {
                 lake_test::RunPausesAtOnce();
-                testing::internal::CaptureStdout();
+                // Silenced without a capture file: the child never ends a capture.
+                (void)std::freopen("/dev/null", "w", stdout);
                 void* b;
                 ClReleaseHeap(&b);
                 c.run();
@@ -260,7 +263,6 @@ TEST(LakeHeapDeathTest, MisuseAndCorruptionAreFatal)
         EXPECT_NE(ReadText(log).find(c.record), std::string::npos) << c.name << "\n" << ReadText(log);
     }
     unsetenv("TARROW_CWD");
-    tsupport::RemoveTree(root);
 }
 
 } // namespace

@@ -186,7 +186,8 @@ TEST_F(SnapshotTest, ViewSnapshotShowsTheScreenshotUntilExitAndGivesThePageBack)
     EXPECT_FALSE(T_NAV_SNAPSHOT_bHandleKey(&k)) << "nothing shown: the key goes on";
 
     // Display pages over a frame-buffer file, and the memory-card task's mailbox.
-    const std::string dev = tsupport::MakeTempDir("snapdev");
+    const tsupport::TempTree made("snapdev");
+    const std::string& dev = made.path;
     mkdir((dev + "/dev").c_str(), 0755);
     setenv("TARROW_DEVROOT", dev.c_str(), 1);
     DD_LCD_vInit();
@@ -232,7 +233,6 @@ TEST_F(SnapshotTest, ViewSnapshotShowsTheScreenshotUntilExitAndGivesThePageBack)
         DD_LCD_vFreeDisplayBuffer(p);
     DD_LCD_vRelease();
     unsetenv("TARROW_DEVROOT");
-    tsupport::RemoveTree(dev);
 }
 
 TEST_F(SnapshotTest, CardPulledWhileAnotherTaskDraws)

@@ -107,6 +107,9 @@ protected:
         H_DATABASE_vInit();
         PutU32(FCID_CCST, 3);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
+        // A test that sets up again for each of its cases drops the folder it had.
+        if (!root.empty())
+            tsupport::RemoveTree(root);
         root = tsupport::MakeTempDir("navtrack");
         T_NAV_NVRAM_vSetRoot(root.c_str());
         T_NAV_vSetServices(NULL);

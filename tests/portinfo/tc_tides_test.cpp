@@ -13,6 +13,7 @@
 #include "portinfo/tc_tides.h"
 #include "portinfo/tc_current.h"
 #include "portinfo/tc_tide.h"
+#include "support/t_support.h"
 
 using namespace bp_test;
 
@@ -109,9 +110,9 @@ std::string RunTool(const std::string& args, int* rc)
 
 TEST_F(Tides, PredictionTool)
 {
-    char dir[] = "/tmp/tidepredictXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/TIDES.BP2";
+    const tsupport::TempTree dir("tidepredict");
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.path + "/TIDES.BP2";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     fwrite(bytes.data(), 1, bytes.size(), f);
@@ -138,8 +139,6 @@ TEST_F(Tides, PredictionTool)
     EXPECT_NE(std::string::npos, out.find("phase ")) << out;
     EXPECT_NE(std::string::npos, out.find("sun ")) << out;
     EXPECT_NE(std::string::npos, out.find("moon ")) << out;
-    remove(path.c_str());
-    rmdir(dir);
 }
 
 TEST_F(Tides, StatusesOfTheDispatch)

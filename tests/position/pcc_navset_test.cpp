@@ -232,6 +232,8 @@ TEST_F(PccNavSetTest, NavigationWipeIsDoneOrRefusedWhole)
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The wipe's scratch folder under the store's root, not the machine's /tmp.
+            setenv("TARROW_DEVROOT", root.c_str(), 1);
             // A task the shutdown would stop.
             H_DATABASE_bUpdateEverythingU32(FCID_TNAV, M_NAV, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
             PeerSend(std::string(c.line));

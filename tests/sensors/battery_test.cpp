@@ -239,7 +239,8 @@ TEST_F(BatteryTask, LostSampleChangesNothing)
 // publishes them shifted left by 4; the battery task turns that into volts.
 TEST_F(BatteryTask, InputFilesReachTheVoltage)
 {
-    const std::string root = tsupport::MakeTempDir("adc");
+    const tsupport::TempTree made("adc");
+    const std::string& root = made.path;
     const char* old = getenv("TARROW_DEVROOT");
     const std::string oldRoot = old ? old : "";
     setenv("TARROW_DEVROOT", root.c_str(), 1);
@@ -271,7 +272,6 @@ TEST_F(BatteryTask, InputFilesReachTheVoltage)
         unsetenv("TARROW_DEVROOT");
     else
         setenv("TARROW_DEVROOT", oldRoot.c_str(), 1);
-    tsupport::RemoveTree(root);
 }
 
 } // namespace

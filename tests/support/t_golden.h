@@ -6,6 +6,7 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,8 @@ inline bool RgbIsGolden(const std::vector<png_byte>& got, unsigned width, unsign
 }
 
 // RGB rows, top first, against the reference at `path`; a picture that
-// differs is left in /tmp/<name>_got.png to look at.
+// differs is left to look at as <name>_got.png in the working folder (the
+// test's build folder under ctest), not among the temporary files.
 inline void ExpectRgbMatchesGolden(const std::vector<png_byte>& got, unsigned width, unsigned height,
                                    const std::string& path, const std::string& name)
 {
@@ -86,7 +88,7 @@ inline void ExpectRgbMatchesGolden(const std::vector<png_byte>& got, unsigned wi
         diff += want[i] != got[i];
     if (diff == 0)
         return;
-    const std::string mine = "/tmp/" + name + "_got.png";
+    const std::string mine = std::filesystem::current_path().string() + "/" + name + "_got.png";
     png_image out{};
     out.version = PNG_IMAGE_VERSION;
     out.width = width;

@@ -22,9 +22,21 @@ std::string MakeTempDir(const std::string& tag)
     return p ? std::string(p) : std::string();
 }
 
+// The folder of the process that started this one ("<pid>:<folder>"), for a
+// death test's child: started again from the program's start, it ends without
+// running exit handlers, so its folder goes inside its parent's.
+constexpr const char* kParentDir = "TARROW_TEST_PROCESS_DIR";
+
 const std::string& ProcessTempDir()
 {
     static const std::string dir = [] {
+        const std::string parent = std::to_string(getppid()) + ":";
+        const char* given = getenv(kParentDir);
+        if (given != nullptr && std::string(given).rfind(parent, 0) == 0) {
+            std::string tmpl = std::string(given + parent.size()) + "child-XXXXXX";
+            if (mkdtemp(tmpl.data()) != nullptr)
+                return tmpl + "/";
+        }
         std::string made = MakeTempDir("p" + std::to_string(getpid()));
         if (made.empty())
             return std::string("/tmp/");
@@ -37,6 +49,7 @@ const std::string& ProcessTempDir()
             if (getpid() == owner)
                 RemoveTree(removed);
         });
+        setenv(kParentDir, (std::to_string(getpid()) + ":" + made + "/").c_str(), 1);
         return made + "/";
     }();
     return dir;

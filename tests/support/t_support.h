@@ -9,10 +9,20 @@ namespace tsupport {
 // by the caller.
 std::string MakeTempDir(const std::string& tag);
 // This process's own folder under /tmp, made on first use and removed at
-// exit; it ends with '/', as testing::TempDir() does, for fixed names in it.
+// exit (a death test's child's, which ends without exit handlers, lies in its
+// parent's); it ends with '/', as testing::TempDir() does, for fixed names in it.
 const std::string& ProcessTempDir();
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
+// A folder MakeTempDir made, removed with all under it when the object goes:
+// also when the test stops early at a failed ASSERT.
+struct TempTree {
+    explicit TempTree(const std::string& tag) : path(MakeTempDir(tag)) {}
+    ~TempTree() { RemoveTree(path); }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    const std::string path;
+};
 // A test source's own path as an absolute one: a compiler cache may hand the
 // compiler relative paths, so __FILE__ alone does not find files beside it.
 std::string SourceFile(const char* pcFile);

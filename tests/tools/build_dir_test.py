@@ -1,5 +1,6 @@
 """The build folder the scripts that build and start a unit take from BUILD_DIR, relative or absolute."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -20,6 +21,7 @@ def build_dir(value):
 class BuildDir(unittest.TestCase):
     def test_forms(self):
         elsewhere = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, elsewhere, True)
         cases = [
             (None, os.path.join(ROOT, 'build/release')),
             ('build/other', os.path.join(ROOT, 'build/other')),

@@ -218,7 +218,9 @@ class ChartInfoFill(unittest.TestCase):
     in slot 0 of a device-root tree."""
 
     def tree(self, card=True, **options):
-        tmp = tempfile.TemporaryDirectory()
+        # Under /tmp whatever TMPDIR says: the card's paths must fit the
+        # unit's 128-byte names.
+        tmp = tempfile.TemporaryDirectory(dir="/tmp")
         self.addCleanup(tmp.cleanup)
         slot = os.path.join(tmp.name, "mnt", "mmc0")
         os.makedirs(slot)

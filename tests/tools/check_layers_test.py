@@ -1,5 +1,6 @@
 """The layering check on small trees: what it lets through, what it names."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -40,7 +41,9 @@ class CheckLayers(unittest.TestCase):
             'src/main.cpp': '#include "ui/u_c.h"\n',
         }
         files.update(extra)
-        return tree(files)
+        root = tree(files)
+        self.addCleanup(shutil.rmtree, root, True)
+        return root
 
     def test_a_tree_that_keeps_the_layers_passes(self):
         code, out = run(self.base())

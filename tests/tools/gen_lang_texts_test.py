@@ -4,6 +4,7 @@ slots, shows English where a translation is missing, and refuses a broken file
 or a translation the unit cannot show, naming file, line, language and object."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -37,6 +38,7 @@ GOOD_DE = HEAD % "de" + entry("Yes", "Yes", "Ja") + entry("Save", "Save", "Speic
 def run(po, extra=()):
     """Runs the generator on the small table and the given PO files; returns (process, output, dir)."""
     d = tempfile.mkdtemp(prefix="gen_lang_")
+    unittest.addModuleCleanup(shutil.rmtree, d, True)
     with open(os.path.join(d, "texts.tsv"), "w", encoding="utf-8") as f:
         f.write(TABLE)
     for code, text in po.items():

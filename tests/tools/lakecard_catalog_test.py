@@ -80,15 +80,14 @@ class LayerFiles(unittest.TestCase):
             self.assertEqual(len(read(sb, "csminfo.txt").split(b"\r\n")[1]), lc.LONG)
 
     def test_second_card_and_partial(self):
-        tmp, root = write("--lakes", "1", "--layers", "BT", "--partial", "BT",
-                          "--second-card", os.path.join(tempfile.gettempdir(), "lc_second_%d" % os.getpid()))
+        other = tempfile.TemporaryDirectory()
+        self.addCleanup(other.cleanup)
+        second = os.path.join(other.name, "second")
+        tmp, root = write("--lakes", "1", "--layers", "BT", "--partial", "BT", "--second-card", second)
         with tmp:
-            second = os.path.join(tempfile.gettempdir(), "lc_second_%d" % os.getpid())
             self.assertTrue(os.path.isdir(os.path.join(second, "Lake000", "AER2010", "shoalbk")))
             self.assertEqual(entries(read(second, "Lake000", "shoalbk", "csmdata.bin"))[0][8], b"G00000")
             self.assertEqual(read(root, "Lake000", "BT", "shoalbk", "partial.txt"), b"G00000-BT\r\n")
-            import shutil
-            shutil.rmtree(second)
 
     def test_whole_kinds(self):
         for kind, path in (("plus", "aer/Shoalbk/setup.bin"), ("shoreline", "BT/shoalbk/setup.bin"),

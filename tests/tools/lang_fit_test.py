@@ -6,6 +6,7 @@ in several places is held to each. And the check itself on given widths and
 line counts: a text over its width or its box's lines fails, naming language,
 object and text."""
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -82,6 +83,7 @@ Keep\tKeep
 class PlaceMap(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="lang_fit_")
+        self.addCleanup(shutil.rmtree, self.root, True)
         os.makedirs(os.path.join(self.root, "src", "nav"))
         with open(os.path.join(self.root, "src", "nav", "a.cpp"), "w") as f:
             f.write(CODE)
@@ -142,6 +144,7 @@ class PlaceMap(unittest.TestCase):
 class DialogFaces(unittest.TestCase):
     def root_with(self, code):
         root = tempfile.mkdtemp(prefix="lang_fit_")
+        self.addCleanup(shutil.rmtree, root, True)
         os.makedirs(os.path.join(root, "src", "ui"))
         with open(os.path.join(root, "src", "ui", "c.cpp"), "w") as f:
             f.write(code)
@@ -167,6 +170,7 @@ class ReadoutChoices(unittest.TestCase):
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="lang_fit_")
+        self.addCleanup(shutil.rmtree, self.root, True)
         for d in ("info", "sensors"):
             os.makedirs(os.path.join(self.root, "src", d))
         self.info = os.path.join(self.root, "src", "info", "t_info.cpp")
@@ -290,6 +294,7 @@ class Check(unittest.TestCase):
 class Reasons(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="lang_fit_")
+        self.addCleanup(shutil.rmtree, self.root, True)
         os.makedirs(os.path.join(self.root, "src", "startup"))
         with open(os.path.join(self.root, "src", "startup", "s.cpp"), "w") as f:
             f.write("void Draw() { Put(Text(&Disclaimer)); Put(Text(&Kts)); Wrap(Text(&Status)); }\n// Text(&Gone)\n")

@@ -5,10 +5,13 @@ The tools are found in tools/ itself: the programs tools/CMakeLists.txt builds
 (run from TOOLS_BIN, the build's tools folder) and every Python file there but
 the modules others import. Each runs in an empty folder, which must stay empty.
 """
+import contextlib
 import ctypes
+import fcntl
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -112,7 +115,8 @@ CASES = {
 # How a command line that cannot be carried out ends, before or after a tool has begun to write: the
 # tool, its words, what the empty working folder is given first (a name ending in "/" a folder, in "|"
 # a FIFO, "NAME=TEXT" a file holding TEXT, any other an empty file; "ro:" before it, a read-only file,
-# and the tool runs without root's right to write any file), the status and what stderr must name.
+# and the tool runs without root's right to write any file; "ap:", an append-only file, which can be
+# opened to write but not replaced), the status and what stderr must name.
 # No traceback, nothing on stdout (no file named as written, no layout or log before the refusal), a
 # failure's reason on one line, and the folder holds just what it was given, each file as it was:
 # nothing a tool made is left behind, and no file it would replace has changed. The one exception: a
@@ -121,6 +125,26 @@ CASES = {
 # with an earlier output's file there ("=old") says in its help what a failure leaves.
 OUT = "f/x"  # below a plain file: no folder or file can be made there
 DEAD = str(4 * 1024 * 1024)  # above the highest process id Linux gives
+
+
+# A file's flags, as lsattr and chattr read and set them.
+FS_IOC_GETFLAGS, FS_IOC_SETFLAGS, FS_APPEND_FL = 0x80086601, 0x40086602, 0x20
+
+
+def flags(path):
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, FS_IOC_GETFLAGS, b"\0" * 4))[0]
+    finally:
+        os.close(fd)
+
+
+def set_flags(path, value):
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("i", value))
+    finally:
+        os.close(fd)
 
 
 def unprivileged():
@@ -172,6 +196,15 @@ ENDS = [
     ("lakecard", ["out", "--defect", "bogus"], (), 2, "bogus"),
     ("unitprofile", ["o", "--pad", str(10 ** 12)], (), 2, "--pad"),
     ("unitprofile", ["o", "--serial", "1", "2", str(2 ** 32)], (), 2, "--serial"),
+    ("unitprofile", ["o", "--key", "BOGUS=1"], (), 2, "BOGUS"),
+    ("unitprofile", ["o", "--owner-number", "9" * 20], (), 2, "--owner-number"),
+    ("zuzwriter", ["out", "--drop-segment", "99"], (), 2, "--drop-segment"),
+    ("zuzwriter", ["out", "--truncated-segment", "99"], (), 2, "--truncated-segment"),
+    ("zuzwriter", ["out", "--target-block", "5", "--corrupt-zlib"], (), 2, "--target-block"),
+    ("factoryhost", ["link", "--wait", "nan"], (), 2, "--wait"),
+    ("iitread", ["p.jpg", "o.png", "--size", "%d,1" % (2 ** 32 + 1)], (), 2, "--size"),
+    # A lake package's folder is one name in LAKEROOT, never a path out of it.
+    ("fishpkg", ["root", "../../escape"], (), 2, "FOLDER"),
     # A dataset's name is one file name, never a path out of the card's chart folder.
     ("damwrite", ["root", "--name", "../../escaped"], (), 2, "--name"),
     ("damwrite", ["root", "--name", "n" * 300], (), 2, "--name"),
@@ -184,11 +217,30 @@ ENDS = [
     ("spira_keys", ["keys"], ("keys|",), 1, "keys"),
     ("ipcrypt_key", ["key"], ("key|",), 1, "key"),
     ("fishxml", ["fish.xml"], ("fish.xml|",), 1, "fish.xml"),
+    # An input that is a FIFO: refused, never opened (it would wait for a writer, or read as empty).
+    ("fontsrc", ["F", "o.cpp", "N"], ("F|",), 1, "F: not a regular file"),
+    ("pbrender", ["F"], ("F|",), 1, "F: not a regular file"),
+    ("gen_chart_art", ["F", "f.ttf", "o.cpp"], ("F|", "f.ttf"), 1, "F: not a regular file"),
+    ("gen_chart_art", [tool("chart_art.tsv"), "F", "o.cpp"], ("F|",), 1, "F: not a regular file"),
+    ("sensorfeed", ["F"], ("F|",), 1, "F: not a regular file"),
+    ("chartcard", ["out", "--lake", "--shore", "F"], ("F|",), 1, "not a regular file: 'F'"),
+    ("gen_kernel_objects", ["F", "--ids", "o.h"], ("F|",), 1, "F: not a regular file"),
+    ("gen_lang_texts", ["--texts", "F", "--source", "o.cpp"], ("F|",), 1, "F: not a regular file"),
+    ("gen_s57_tables", ["F", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"], ("F|",), 1,
+     "F: not a regular file"),
+    ("gen_xp_texts", ["F", tool("xp_texts.tsv")] + [tool("xp_texts_%s.tsv" % c) for c in ("fr", "es", "de", "it")] +
+     ["o.cpp"], ("F|",), 1, "not a regular file: 'F'"),
+    ("lakeshore", ["F"], ("F|",), 1, "not a regular file: 'F'"),
+    ("tide_node_tables", ["--check", "F"], ("F|",), 1, "F: not a regular file"),
+    ("fuzzpack", ["--names", "F", ".", "o"], ("F|",), 1, "F: not a regular file"),
+    ("dongle", ["/dev/null", "F"], ("F|",), 1, "not a regular file: 'F'"),
     # A row that cannot be read: named with its line.
     ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
      ("o.tsv=1\tACHARE\tPLA\tx\t12\t-\n",), 1, "o.tsv:1: not a whole number"),
     ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
      ("o.tsv=# \u00e9\n1\tACH\udcffRE\tPLA\t1\t12\t-\n",), 1, "o.tsv:2: not UTF-8"),
+    ("gen_kernel_objects", ["k.txt", "--ids", "o.h"], ("k.txt=# \u00e9\ntask 1 A\udcff 1 1 x\n",), 1,
+     "k.txt:2: not UTF-8"),
     # An output that cannot be written, named with status 1: every writer.
     ("acc_images", [OUT], ("f",), 1, OUT),
     ("aerialcard", [OUT], ("f",), 1, OUT),
@@ -258,6 +310,15 @@ ENDS = [
     ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/Bay.DDS=old",
                             "root/RUDIRARA/CHARTS/TopDown/", "ro:root/RUDIRARA/CHARTS/TopDown/Bay.tpg=old"), 1,
      "Bay.tpg: Permission denied"),
+    # One that can be opened to write but not replaced, met when the files move in after others have:
+    # those are taken out again, each old file back as it was.
+    ("chartcard", ["out", "--maps", "1"], ("out/", "out/TESTCARD=old", "out/RUDIRARA/", "out/RUDIRARA/CHARTS/",
+                                          "out/RUDIRARA/CHARTS/TESTCARD.NV2=old",
+                                          "ap:out/RUDIRARA/CHARTS/TESTCARD.json=old"), 1,
+     "TESTCARD.json: Operation not permitted"),
+    ("damwrite", ["root"], ("root/", "root/RUDIRARA/", "root/RUDIRARA/CHARTS/", "root/RUDIRARA/CHARTS/Bay.DDS=old",
+                            "root/RUDIRARA/CHARTS/TopDown/", "ap:root/RUDIRARA/CHARTS/TopDown/Bay.tpg=old"), 1,
+     "Bay.tpg: Operation not permitted"),
     ("chartinfo", ["--fill", "root", "50,1", "--png", "no/o.png"], ("root/",), 1,
      "no/o.png: No such file or directory"),
     ("chartinfo", ["--fill", "root", "50,1", "--png", "o.png"], ("root/", "o.png|"), 1,
@@ -346,12 +407,21 @@ class ToolCommandLines(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory()
         self.work = os.path.join(self.tmp.name, "work")
         os.mkdir(self.work)
+        self.append_only = []
         # No tool may reach the machine's devices or the unit's folder.
         self.env = dict(os.environ, TARROW_DEVROOT=os.path.join(self.tmp.name, "devroot"),
                         TARROW_CWD=os.path.join(self.tmp.name, "unit"))
 
     def tearDown(self):
+        self.release()
         self.tmp.cleanup()
+
+    def release(self):
+        """The append-only files made writable again, so that they can be taken away."""
+        for path in self.append_only:
+            with contextlib.suppress(FileNotFoundError):
+                set_flags(path, flags(path) & ~FS_APPEND_FL)
+        self.append_only = []
 
     def run_tool(self, name, args):
         p = subprocess.run(command(name) + args, cwd=self.work, env=self.env, capture_output=True, text=True,
@@ -414,8 +484,8 @@ class ToolCommandLines(unittest.TestCase):
     def make(self, names):
         for name in names:
             name, _, text = name.partition("=")
-            read_only = name.startswith("ro:")
-            name = name[3:] if read_only else name
+            read_only, append_only = name.startswith("ro:"), name.startswith("ap:")
+            name = name[3:] if read_only or append_only else name
             path = os.path.join(self.work, name.rstrip("/|").replace("DEAD", DEAD).replace("LIVE", str(os.getpid())))
             if name.endswith("/"):
                 os.mkdir(path)
@@ -427,6 +497,14 @@ class ToolCommandLines(unittest.TestCase):
                     f.write(text)
                 if read_only:
                     os.chmod(path, 0o444)
+                if append_only:
+                    self.append_only.append(path)
+                    try:
+                        set_flags(path, flags(path) | FS_APPEND_FL)
+                    except OSError as e:
+                        self.fail("%s cannot be made append-only (it takes root and a file system that keeps the "
+                                  "flag): %s" % (path, e))
+                    self.assertTrue(flags(path) & FS_APPEND_FL, "%s is not append-only" % path)
 
     def listing(self):
         found = set()
@@ -450,6 +528,7 @@ class ToolCommandLines(unittest.TestCase):
         for name, args, given, status, named in ENDS:
             with self.subTest(tool=name, args=args, given=given):
                 # What an earlier case left must not fail this one.
+                self.release()
                 shutil.rmtree(self.work)
                 os.mkdir(self.work)
                 self.make(given)

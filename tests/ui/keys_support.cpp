@@ -36,7 +36,8 @@ int KeypadWriter()
     static int fd = -1;
     static std::once_flag once;
     std::call_once(once, [] {
-        std::string root = tsupport::MakeTempDir("keypad");
+        // This process's folder: taken away when it exits.
+        std::string root = tsupport::ProcessTempDir() + "keypad";
         std::string dir = root + "/dev/input";
         std::string cmd = "mkdir -p '" + dir + "'";
         EXPECT_EQ(system(cmd.c_str()), 0);

@@ -265,7 +265,8 @@ TEST_F(PosDemo, BadCardScripts)
 // falls back to the built-in one, a photo is not found, and the log says why.
 TEST_F(PosDemo, CardLinksLeadingOffTheCardAreNotRead)
 {
-    const std::string outside = tsupport::MakeTempDir("posoff");
+    const tsupport::TempTree made("posoff");
+    const std::string& outside = made.path;
     std::ofstream(outside + "/script.txt") << "CHAPTER OUTSIDE\nWAIT 1\n";
     std::ofstream(outside + "/photo.png") << "png";
     const std::string card = root_ + "/mnt/mmc0";
@@ -319,7 +320,6 @@ TEST_F(PosDemo, CardLinksLeadingOffTheCardAreNotRead)
             EXPECT_NE(std::string::npos, log.find(c.log)) << log;
         }
     }
-    tsupport::RemoveTree(outside);
 }
 
 TEST_F(PosDemo, CardScriptNeverWritesTaskStateOrFactoryItems)

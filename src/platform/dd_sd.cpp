@@ -248,11 +248,10 @@ BOOLEAN DD_SD_vFindDevice(U32 slot)
     if (slot >= NUM_SLOTS)
         return FALSE;
     SD_STATUS* s = &s_sd[slot];
-    const std::string host = P_HOST_DevicePath(std::string("/sys/class/mmc_host/") + s->cDeviceName);
-    if (host.size() >= sizeof s->dir_name)
-        return FALSE;
-    snprintf(s->dir_name, sizeof s->dir_name, "%s", host.c_str());
-    DIR* d = opendir(s->dir_name);
+    // The board's path is kept; the device root goes in front only to open
+    // it, so a long one does not overflow the status.
+    const std::string host = std::string("/sys/class/mmc_host/") + s->cDeviceName;
+    DIR* d = opendir(P_HOST_DevicePath(host).c_str());
     if (d == nullptr)
         return FALSE;
     const std::string prefix = std::string(s->cDeviceName) + ":";
@@ -271,7 +270,7 @@ BOOLEAN DD_SD_vFindDevice(U32 slot)
     snprintf(s->cFullName, sizeof s->cFullName, "%s", entry.c_str());
     snprintf(s->dir_name, sizeof s->dir_name, "%s/%s", host.c_str(), entry.c_str());
 
-    const std::string block = std::string(s->dir_name) + "/block";
+    const std::string block = P_HOST_DevicePath(std::string(s->dir_name) + "/block");
     d = opendir(block.c_str());
     if (d == nullptr)
         return FALSE;
@@ -325,7 +324,7 @@ void DD_SD_vFetchType(U32 slot)
     if (slot >= NUM_SLOTS)
         return;
     char text[6] = {0};
-    const std::string path = std::string(s_sd[slot].dir_name) + "/type";
+    const std::string path = P_HOST_DevicePath(std::string(s_sd[slot].dir_name) + "/type");
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         ssize_t n = read(fd, text, 5);

@@ -16,7 +16,7 @@ typedef enum tagCARD_PRESENT {
 typedef struct tagSD_STATUS {
     char cDeviceName[12]; // MMC host of the slot: mmc0, mmc2
     char cFullName[12];   // the card's entry under the host
-    char dir_name[256];   // sysfs folder of the card
+    char dir_name[256];   // sysfs folder of the card, as the board names it
     int nLogicalID;       // N of the card's block device mmcblkN
     CARD_PRESENT eCardPresent;
     BOOLEAN bReadOnly; // mounted read-only, or nothing mounted

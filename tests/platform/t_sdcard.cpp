@@ -45,17 +45,14 @@ bool IsLink(const std::string& path)
 
 class CardSlots : public ::testing::Test {
 protected:
-    std::string root;
+    std::string top;  // what the test made
+    std::string root; // the device root in force, in it
 
     void SetUp() override
     {
-        root = tsupport::MakeTempDir("sd");
+        top = root = tsupport::MakeTempDir("sd");
         ASSERT_FALSE(root.empty());
-        for (const char* d : {"/dev", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class", "/sys/class/mmc_host",
-                              "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1", "/sys/class/mmc_host/mmc2",
-                              "/cards"})
-            ASSERT_EQ(0, mkdir((root + d).c_str(), 0755)) << d;
-        setenv("TARROW_DEVROOT", root.c_str(), 1);
+        MakeDeviceRoot();
         g_wakes = 0;
         DD_SD_vSetDelays(0, 0);
         DD_SD_vSetWakeHook(CountWake);
@@ -71,7 +68,17 @@ protected:
         DD_SD_vUmount(1);
         DD_SD_vSetWakeHook(nullptr);
         unsetenv("TARROW_DEVROOT");
-        tsupport::RemoveTree(root);
+        tsupport::RemoveTree(top);
+    }
+
+    // The stand-in folders under root, which becomes the device root.
+    void MakeDeviceRoot()
+    {
+        for (const char* d : {"/dev", "/mnt", "/mnt/mmc0", "/mnt/mmc1", "/sys", "/sys/class", "/sys/class/mmc_host",
+                              "/sys/class/mmc_host/mmc0", "/sys/class/mmc_host/mmc1", "/sys/class/mmc_host/mmc2",
+                              "/cards"})
+            ASSERT_EQ(0, mkdir((root + d).c_str(), 0755)) << d;
+        setenv("TARROW_DEVROOT", root.c_str(), 1);
     }
 
     // The folder standing for a card's file system, with one file in it.
@@ -168,7 +175,7 @@ TEST_F(CardSlots, InsertMountReadWriteRemoveAndInsertAgain)
     EXPECT_STREQ("mmc2", s->cDeviceName);
     EXPECT_STREQ("mmc2:0001", s->cFullName);
     EXPECT_EQ(2, s->nLogicalID);
-    EXPECT_EQ(root + "/sys/class/mmc_host/mmc2/mmc2:0001", s->dir_name);
+    EXPECT_STREQ("/sys/class/mmc_host/mmc2/mmc2:0001", s->dir_name);
     EXPECT_EQ(SD_CARD_PRESENT, DD_SD_eReadCardType(1));
     EXPECT_TRUE(DD_SD_bIsHardwareWriteEnabled(1));
     EXPECT_EQ(NO_CARD_PRESENT, DD_SD_eReadCardType(0));
@@ -201,6 +208,23 @@ TEST_F(CardSlots, InsertMountReadWriteRemoveAndInsertAgain)
     ASSERT_TRUE(WaitUntil([] { return g_wakes == 3; }));
     ASSERT_TRUE(DD_SD_bInitCard(1));
     EXPECT_EQ("second card", ReadCardFile(1, "CHART.bin"));
+}
+
+// The board's sysfs paths are short; a host device root in front of them
+// may be as long as the host allows.
+TEST_F(CardSlots, ACardIsFoundUnderALongDeviceRoot)
+{
+    DD_SD_vStopWatch();
+    root = top + "/" + std::string(240, 'd');
+    ASSERT_EQ(0, mkdir(root.c_str(), 0755));
+    MakeDeviceRoot();
+    DD_SD_vInit();
+
+    Insert(1, MakeCard("a", "chart data"));
+    ASSERT_TRUE(WaitUntil([] { return g_wakes == 1; }));
+    ASSERT_TRUE(DD_SD_bInitCard(1));
+    EXPECT_STREQ("/sys/class/mmc_host/mmc2/mmc2:0001", DD_SD_psGetStatus(1)->dir_name);
+    EXPECT_EQ(SD_CARD_PRESENT, DD_SD_eReadCardType(1));
 }
 
 TEST_F(CardSlots, OneWakeUpPerInsertionAndRemoval)

@@ -427,12 +427,12 @@ class Pattern:
         return frozenset(ANY - chars) if negated else frozenset(chars)
 
     def closure(self, states):
-        todo, seen = list(states), set(states)
-        while todo:
-            for t in self.free.get(todo.pop(), ()):
+        pending, seen = list(states), set(states)
+        while pending:
+            for t in self.free.get(pending.pop(), ()):
                 if t not in seen:
                     seen.add(t)
-                    todo.append(t)
+                    pending.append(t)
         return seen
 
     def held_by(self, line):
@@ -451,10 +451,10 @@ class Pattern:
                 out.append(i)
             return out
 
-        todo = [(s, i) for i in starts for s in self.closure({self.start})]
-        seen = set(todo)
-        while todo:
-            s, i = todo.pop()
+        pending = [(s, i) for i in starts for s in self.closure({self.start})]
+        seen = set(pending)
+        while pending:
+            s, i = pending.pop()
             if s in self.ends:
                 return True
             for chars, t in self.moves.get(s, ()):
@@ -470,7 +470,7 @@ class Pattern:
                     for u in self.closure({t}):
                         if (u, k) not in seen:
                             seen.add((u, k))
-                            todo.append((u, k))
+                            pending.append((u, k))
         return False
 
 

@@ -202,21 +202,20 @@ TEST_F(Task, DatasetChoiceIsStrictEarlierWinsCurrentStays)
     ASSERT_EQ(s.u32Num3dCharts, 2u);
     CHART_3D_DIR_ENTRY* first = &s.aDirectory[0];
     CHART_3D_DIR_ENTRY* second = &s.aDirectory[1];
+    // The directory keeps the order the card lists, which differs between file systems.
     NAV_VIEW_INFO v{};
     const S32 firstWest = first->sChartBounds.nWest, firstEast = first->sChartBounds.nEast;
-    const S32 secondEast = second->sChartBounds.nEast;
-    v.ptOffsetCenterMM = {firstWest, 2200}; // on the boundary: outside
-    EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), firstWest == 1000 ? nullptr : second);
+    v.ptOffsetCenterMM = {1000, 2200};       // on A's west edge, outside B: outside both
+    EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), nullptr);
     v.ptOffsetCenterMM = {1300, 2200};       // in both: the earlier entry
     EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), first);
     EXPECT_EQ(first->ptOrigin.x, firstWest);
     EXPECT_GT(s.nTileBounds, 0);
-    v.ptOffsetCenterMM = {1500, 2200};       // only in the other
-    CHART_3D_DIR_ENTRY* other = firstEast == 1400 ? second : first;
-    EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), other);
+    v.ptOffsetCenterMM = {firstEast == 1400 ? 1500 : 1100, 2200}; // only in the other
+    EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), second);
     v.ptOffsetCenterMM = {1300, 2200};       // in both again: the current stays
-    EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), other);
-    v.ptOffsetCenterMM = {secondEast + 5, 2200};
+    EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), second);
+    v.ptOffsetCenterMM = {1600, 2200};       // on B's east edge, outside A
     EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&v), nullptr);
     EXPECT_EQ(s.nTileBounds, 0);
 }

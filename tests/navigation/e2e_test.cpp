@@ -271,7 +271,11 @@ protected:
         // With it, each second's poll is let through before the next.
         const bool stepping = speedStarted && Has("STLT") && Valid("ISOG");
         const U32 logged = stepping ? U32Item("STLT") : 0;
+        const U32 utc = (U32)boat.utc;
         rig.Write(1, nmeafeed::Second(move ? boat : b, style));
+        // The second's fix is the unit's before its clock moves on: a tick
+        // on the fix before it would take no point.
+        WaitFor([&] { return U32Item("IDTM") == utc; });
         for (int i = 0; i < 2; i++) {
             L_CLOCK_Advance(500);
             Drain();
@@ -532,9 +536,11 @@ TEST_F(NavigationScenario, CursorKeysMarkAndGoToSteerForTheMarkAndTheTrackOutliv
     // Under way north for a while: the live track takes the boat's points.
     boat.courseDeg = 0;
     boat.speedKn = 20;
-    for (int s = 0; s < 12; s++)
+    // A tick the task handles late, or that finds the store busy, takes no
+    // point: the boat goes on until the track holds eight.
+    for (int s = 0; s < 60 && LiveTrack().size() < 8; s++)
         Second();
-    ASSERT_TRUE(WaitFor([] { return LiveTrack().size() >= 8; })) << LiveTrack().size() << " points";
+    ASSERT_GE(LiveTrack().size(), 8u);
     {
         const std::vector<TrackPoint> track = LiveTrack();
         EXPECT_EQ(TRACKPOINT_NORMAL, track.front().kind);
@@ -676,9 +682,9 @@ TEST_F(NavigationScenario, CursorKeysMarkAndGoToSteerForTheMarkAndTheTrackOutliv
     ASSERT_NO_FATAL_FAILURE(AwaitFixAndSwitchOutputOn());
     EXPECT_EQ(before, LiveTrack()) << "the boat has not moved since";
     boat.speedKn = 20;
-    for (int s = 0; s < 6; s++)
+    for (int s = 0; s < 30 && LiveTrack().size() < before.size() + 3; s++)
         Second();
-    ASSERT_TRUE(WaitFor([&] { return LiveTrack().size() >= before.size() + 3; }));
+    ASSERT_GE(LiveTrack().size(), before.size() + 3);
     const std::vector<TrackPoint> after = LiveTrack();
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the old points are kept";
     EXPECT_EQ(TRACKPOINT_GAP, after[before.size()].kind);

@@ -3409,6 +3409,7 @@ void T_NAV_DATA_vInstallServices(void)
         T_NAV_DATA_vUnpackTrack,
         T_NAV_DATA_vFixBadStayfixIcon,
         T_NAV_GROUP_DATA_vPutRootDown,
+        T_NAV_TWR_vNoteNotSaved,
     };
     static const T_NAV_TWR_RECORD_SERVICES store = {
         T_NAV_DATA_vPackSlot,

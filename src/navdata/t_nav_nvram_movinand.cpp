@@ -34,6 +34,7 @@ void (*g_pfnFolderEmptied)(const char*) = NULL;
 int (*g_pfnMarkFlush)(int) = NULL;
 int (*g_pfnTopUnlink)(const char*) = NULL;
 int (*g_pfnReadFault)(const char*, long) = NULL;
+int (*g_pfnRemoveFault)(const char*) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -200,10 +201,25 @@ std::atomic<bool> s_bNotReadWhole{false};
 // The list itself could not be read: every "N.tmp" may be a kept write.
 bool s_bListUnread = false;
 
-// The live track's files could not be read at the last start: its points
-// are not appended (they would follow points the run does not hold) and its
-// files are neither cut nor removed, until a start reads them.
-std::atomic<bool> s_bLiveUnread{false};
+// The live track's files, oldest first: "track.1", "track.2" and "track.3",
+// the last begun beside them when "track.2" could not be set aside or the
+// run could not read the files before it. Points go to the newest; a start
+// reads them in order. Under s_liveMutex, with s_currentTrackOffset (the
+// bytes of the file points go to that are on flash).
+struct LiveFiles {
+    // The file points go to; 0 when none can take them in this run.
+    int current = 2;
+    // Files up to this one could not be read at the last start (0: none).
+    // They hold points the run does not hold: it neither clears nor cuts
+    // them, and writes after them only.
+    int unread = 0;
+    // Points composed that did not reach flash yet: written with the next,
+    // after the offset.
+    std::vector<U8> pending;
+    // The boater was told that points do not reach flash.
+    bool told = false;
+};
+LiveFiles s_live;
 
 void batchStep()
 {
@@ -608,9 +624,8 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Deletes every file of a folder, then the folder; with bSteps a test may
-// cut the work off after each.
-void removeDir(const char* pPath, bool bSteps)
+// Deletes every file of a folder, then the folder.
+void removeDir(const char* pPath)
 {
     AllTracksChangedAtEnd touched{true};
     DIR* d = opendir(pPath);
@@ -622,29 +637,64 @@ void removeDir(const char* pPath, bool bSteps)
         std::string entry = std::string(pPath) + "/" + e->d_name;
         if (unlink(entry.c_str()) != 0)
             log_me("nav flash: cannot delete %s: %s\n", entry.c_str(), strerror(errno));
-        else if (bSteps)
-            batchStep();
     }
     closedir(d);
     if (tnavnvram::g_pfnFolderEmptied != NULL)
         tnavnvram::g_pfnFolderEmptied(pPath);
     if (rmdir(pPath) != 0)
         log_me("nav flash: cannot remove %s: %s\n", pPath, strerror(errno));
-    else if (bSteps)
-        batchStep();
 }
 
-// A folder of a whole-set replacement ("wpts.new", "wpts.old") or of the
-// store: removed with its files; anything else in its place, a link
-// included, only the entry.
-void removeAside(const std::string& path, bool bSteps = false)
+// A folder of a whole-set replacement ("wpts.new", "wpts.old"): removed
+// with its files; anything else in its place, a link included, only the
+// entry.
+void removeAside(const std::string& path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode))
-        removeDir(path.c_str(), bSteps);
-    else if (unlink(path.c_str()) == 0 && bSteps)
+        removeDir(path.c_str());
+    else
+        unlink(path.c_str());
+}
+
+int removeFault(const std::string& path)
+{
+    return tnavnvram::g_pfnRemoveFault != NULL ? tnavnvram::g_pfnRemoveFault(path.c_str()) : 0;
+}
+
+// Whatever stands at a path of the store, for its erase: a folder with all
+// it holds (a fault may leave one where a file should be, and with it in
+// place the erase could never end), anything else as an entry (a link
+// alone, never what it names). Each removal is a step a test may cut the
+// work off at; what cannot go is logged and stays.
+void removeAll(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    int err = removeFault(path);
+    if (S_ISDIR(st.st_mode)) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(path.c_str())) {
+            while (struct dirent* e = readdir(d))
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        for (const std::string& name : names)
+            removeAll(path + "/" + name);
+        if (tnavnvram::g_pfnFolderEmptied != NULL)
+            tnavnvram::g_pfnFolderEmptied(path.c_str());
+        if (err == 0 && rmdir(path.c_str()) != 0)
+            err = errno;
+    } else if (err == 0 && unlink(path.c_str()) != 0) {
+        err = errno;
+    }
+    if (err != 0)
+        log_me("nav flash: cannot remove %s: %s\n", path.c_str(), strerror(err));
+    else
         batchStep();
 }
 
@@ -870,7 +920,7 @@ bool eraseRest()
     paths.push_back(dirPath(kJournal) + ".tmp");
     bool all = true;
     for (const std::string& p : paths) {
-        removeAside(p, true);
+        removeAll(p);
         if (exists(p)) {
             s_u32WriteFailures++;
             log_me("nav flash: cannot remove %s\n", p.c_str());
@@ -887,7 +937,10 @@ bool eraseRest()
     // What a start could not read is gone with the rest.
     s_bNotReadWhole = false;
     s_bListUnread = false;
-    s_bLiveUnread = false;
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        s_live = LiveFiles{};
+    }
     batchStep();
     return true;
 }
@@ -965,7 +1018,11 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
     s_bErasePending = false;
     s_bNotReadWhole = false;
     s_bListUnread = false;
-    s_bLiveUnread = false;
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        s_live = LiveFiles{};
+        s_currentTrackOffset = 0;
+    }
     allTracksChanged();
 }
 
@@ -1002,7 +1059,7 @@ void T_NAV_NVRAM_vInit(void)
 void T_NAV_NVRAM_vRemoveDir(const char* pPath)
 {
     if (pPath != NULL)
-        removeDir(pPath, false);
+        removeDir(pPath);
 }
 
 BOOLEAN T_NAV_NVRAM_bBeginErase(void)
@@ -1536,6 +1593,8 @@ void T_NAV_NVRAM_vReleaseTrack(void) { L_MUTEX_Unlock(RES_STATIC_TRACK); }
 
 namespace {
 
+constexpr int kLiveFiles = 3;
+
 std::string liveFile(int n) { return dirPath(kCrTrack) + "/track." + std::to_string(n); }
 
 void putRecord(std::vector<U8>& out, S32 a, S32 b, U16 depth, bool wide)
@@ -1556,20 +1615,123 @@ void putRecord(std::vector<U8>& out, S32 a, S32 b, U16 depth, bool wide)
     p16(depth);
 }
 
+// Says once, until points reach flash again, that they do not.
+void tellNotSaved()
+{
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        if (s_live.told)
+            return;
+        s_live.told = true;
+    }
+    if (installed(s_upper.pfnLivePointsNotSaved != NULL, "T_NAV_TWR_vNoteNotSaved"))
+        s_upper.pfnLivePointsNotSaved();
+}
+
+enum class Landed { WRITTEN, FAILED, CLEARED };
+
+// Writes bytes at `at` of a live file (made when missing), anything after
+// `at` cut off first (what a failed write left), the first records of a
+// file forced to flash. A write that fails is cut back to `at`, so the file
+// ends on a whole record, and the same bytes written there again later land
+// whole. CLEARED, nothing written, when the track was cleared since
+// `erasures` was read.
+Landed writeLive(const std::string& path, S32 at, const std::vector<U8>& bytes, U32 erasures)
+{
+    const int fd = U_FILE_nOpenBelow(root().c_str(), path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        failure("append", path, errno);
+        return Landed::FAILED;
+    }
+    {
+        // A clear before the open may have left this a new file, which
+        // must not start with deltas; one after it only unlinked what is
+        // written here.
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        if (s_u32LiveErasures.load() != erasures) {
+            close(fd);
+            return Landed::CLEARED;
+        }
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && (st.st_size <= at || ftruncate(fd, at) == 0);
+    int err = errno;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t w = pwrite(fd, bytes.data() + done, bytes.size() - done, (off_t)at + (off_t)done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ok = false;
+            err = w < 0 ? errno : EIO;
+        } else {
+            done += (size_t)w;
+        }
+    }
+    if (ok && at == 0 && fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        ftruncate(fd, at);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        failure("append", path, err);
+        return Landed::FAILED;
+    }
+    return Landed::WRITTEN;
+}
+
+// The file points go to is full: it becomes the older part ("track.1") and
+// points go on in a new file. One begun beside first takes the place of
+// "track.2", which it outdates as a full file outdates all before it. Each
+// step is one rename, so a cut leaves files a start reads in order; when
+// "track.2" cannot be set aside, the new file is begun beside it. FALSE
+// when no file can take the points. Under s_liveMutex.
+bool rotateLive()
+{
+    if (s_live.current == kLiveFiles) {
+        if (rename(liveFile(3).c_str(), liveFile(2).c_str()) != 0) {
+            failure("rename", liveFile(3), errno);
+            return false;
+        }
+        s_live.current = 2;
+        s_live.unread = std::min(s_live.unread, 1);
+        batchStep();
+    }
+    if (rename(liveFile(2).c_str(), liveFile(1).c_str()) != 0) {
+        failure("rename", liveFile(2), errno);
+        s_live.current = kLiveFiles;
+    } else {
+        s_live.unread = 0;
+        batchStep();
+    }
+    s_currentTrackOffset = 0;
+    return true;
+}
+
 } // namespace
 
 void T_NAV_NVRAM_vComposeCurrentTrackPoint(T_NAV_NVRAM_LIVE_POINTS* pPoints, const TRACK* pTrack, U32 nDeltaIndex,
                                            U32 nLastDeltaIndex, BOOLEAN bGapPoint)
 {
+    bool afterUnread = false;
     if (pPoints->s32Base < 0) {
         // An erase that waits is tried again here too (the caller holds
         // RES_NAV_DATA, as a change does), so that the points recorded once
         // it can end are kept, though nothing else changes the store.
         endWaitingErase();
+        std::lock_guard<std::mutex> live(s_liveMutex);
         pPoints->u32Erasures = s_u32LiveErasures.load();
-        const S32 size = s_currentTrackOffset.load();
+        // Points that did not reach flash yet go first.
+        const S32 size = s_currentTrackOffset.load() + (S32)s_live.pending.size();
         pPoints->bRotate = size > NAV_LIVE_TRACK_FILE_LIMIT - 1 ? TRUE : FALSE;
         pPoints->s32Base = pPoints->bRotate ? 0 : size;
+        // A file begun after points this run could not read starts after a
+        // break, as the first point of any run does.
+        afterUnread = !pPoints->bRotate && s_live.unread > 0;
     }
     std::vector<U8>& out = pPoints->bytes;
     const TRACK_HEADER& h = pTrack->sHeader;
@@ -1592,7 +1754,7 @@ void T_NAV_NVRAM_vComposeCurrentTrackPoint(T_NAV_NVRAM_LIVE_POINTS* pPoints, con
             }
         }
         putRecord(out, p.x, p.y, depth, true);
-        if (bGapPoint) {
+        if (bGapPoint || afterUnread) {
             putRecord(out, 0x7FFF, 0x7FFF, depth, false);
             putRecord(out, (S16)0x8000, (S16)0x8000, depth, false);
             putRecord(out, 1, 1, depth, false);
@@ -1611,44 +1773,75 @@ void T_NAV_NVRAM_vWriteCurrentTrackPoints(const T_NAV_NVRAM_LIVE_POINTS* pPoints
         return;
     if (tnavnvram::g_pfnLiveWrite != NULL)
         tnavnvram::g_pfnLiveWrite();
-    const std::string path = liveFile(2);
+    const U32 erasures = pPoints->u32Erasures;
+    auto gone = [&] { return s_u32LiveErasures.load() != erasures || s_bErasePending; };
+    std::string path;
+    S32 at = 0;
+    std::vector<U8> bytes;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> live(s_liveMutex);
-        if (s_u32LiveErasures.load() != pPoints->u32Erasures || s_bErasePending)
+        if (gone())
             return; // the track was cleared since (its points went with it), or is being
-        if (s_bLiveUnread)
-            return; // they would follow points this run could not read
-        if (pPoints->bRotate) {
-            unlink(liveFile(1).c_str());
-            rename(path.c_str(), liveFile(1).c_str());
-            s_currentTrackOffset = 0;
+        if (pPoints->bRotate && s_live.current != 0 && !s_live.pending.empty()) {
+            path = liveFile(s_live.current);
+            at = s_currentTrackOffset;
+            bytes = s_live.pending;
         }
     }
-    int fd = U_FILE_nOpenBelow(root().c_str(), path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-    if (fd < 0)
-        return;
-    {
-        // An erase before the open may have left this a new file, which
-        // must not start with deltas; one after it only unlinked what is
-        // written here.
+    if (!bytes.empty()) {
+        // The last points of a full file go into it before it is set aside.
+        const Landed landed = writeLive(path, at, bytes, erasures);
         std::lock_guard<std::mutex> live(s_liveMutex);
-        if (s_u32LiveErasures.load() != pPoints->u32Erasures) {
-            close(fd);
+        if (landed == Landed::CLEARED || gone())
             return;
+        if (landed == Landed::WRITTEN)
+            s_currentTrackOffset = at + (S32)bytes.size();
+        lost = landed != Landed::WRITTEN;
+        s_live.pending.clear();
+    }
+    bool rotated = false;
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        if (gone())
+            return;
+        if (pPoints->bRotate && s_live.current != 0) {
+            rotated = rotateLive();
+            lost = lost || !rotated;
+        }
+        bytes.clear();
+        if (s_live.current != 0 && (rotated || !pPoints->bRotate)) {
+            path = liveFile(s_live.current);
+            at = s_currentTrackOffset;
+            bytes = s_live.pending;
+            bytes.insert(bytes.end(), pPoints->bytes.begin(), pPoints->bytes.end());
         }
     }
-    bool ok = writeAll(fd, pPoints->bytes.data(), pPoints->bytes.size());
-    const int err = errno;
-    if (ok && pPoints->s32Base == 0)
-        fsync(fd);
-    close(fd);
-    if (!ok) {
-        failure("append", path, err);
+    if (rotated)
+        syncDir(dirPath(kCrTrack));
+    if (bytes.empty()) {
+        tellNotSaved(); // no file this run can keep them in
         return;
     }
-    std::lock_guard<std::mutex> live(s_liveMutex);
-    if (s_u32LiveErasures.load() == pPoints->u32Erasures)
-        s_currentTrackOffset += (S32)pPoints->bytes.size();
+    const Landed landed = writeLive(path, at, bytes, erasures);
+    if (rotated)
+        batchStep();
+    {
+        std::lock_guard<std::mutex> live(s_liveMutex);
+        if (landed == Landed::CLEARED || gone())
+            return;
+        if (landed == Landed::WRITTEN) {
+            s_currentTrackOffset = at + (S32)bytes.size();
+            s_live.pending.clear();
+            s_live.told = s_live.told && lost;
+        } else {
+            // Written with the next points, at the same place.
+            s_live.pending = bytes;
+            lost = true;
+        }
+    }
+    if (lost)
+        tellNotSaved();
 }
 
 void T_NAV_NVRAM_vAddCurrentTrackPoint(const TRACK* pTrack, U32 nDeltaIndex, U32 nLastDeltaIndex, BOOLEAN bGapPoint)
@@ -1737,21 +1930,29 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack)
     if (!normalRun())
         return;
     U_NAV_vClearTrack(&pTrack->sHeader);
-    S32 size = 0;
-    bool unread = false;
+    LiveFiles files;
+    S32 size[kLiveFiles + 1] = {};
     if (!s_bErasePending) { // else its files are what an erase could not yet remove
-        const S32 older = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(1).c_str());
-        size = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(2).c_str());
-        unread = older < 0 || size < 0;
+        for (int n = 1; n <= kLiveFiles; n++) {
+            size[n] = T_NAV_NVRAM_vScanCurrentTrackFile(pTrack, liveFile(n).c_str());
+            if (size[n] < 0) {
+                // The points before it are not all there: the run holds
+                // those after it, and writes after them.
+                files.unread = n;
+                U_NAV_vClearTrack(&pTrack->sHeader);
+            }
+        }
     }
-    if (unread) {
-        log_me("nav flash: the live track cannot be read; no point is added to it until a start reads it\n");
-        U_NAV_vClearTrack(&pTrack->sHeader);
-        size = 0;
-    }
+    files.current = files.unread == kLiveFiles ? 0 : size[3] > 0 || files.unread == 2 ? 3 : 2;
+    if (files.current == 0)
+        log_me("nav flash: the live track cannot be read; no point is kept until a start reads it\n");
+    else if (files.unread != 0)
+        log_me("nav flash: the live track cannot be read whole; points go on in track.%d, after what a start that "
+               "reads it shows\n",
+               files.current);
     std::lock_guard<std::mutex> live(s_liveMutex);
-    s_bLiveUnread = unread;
-    s_currentTrackOffset = size;
+    s_live = files;
+    s_currentTrackOffset = files.current != 0 ? size[files.current] : 0;
 }
 
 void T_NAV_NVRAM_vEraseCurrentTrack(void)
@@ -1761,12 +1962,20 @@ void T_NAV_NVRAM_vEraseCurrentTrack(void)
     std::lock_guard<std::mutex> live(s_liveMutex);
     s_u32LiveErasures.fetch_add(1);
     s_currentTrackOffset = 0;
+    s_live.pending.clear();
     // Files this run could not read hold points it never showed: they stay
-    // for the start that can read them.
-    if (s_bLiveUnread)
+    // for the start that can read them. The files after them go; one that
+    // cannot takes the next points, cut to nothing first, so that no
+    // cleared point comes after them.
+    if (s_live.unread == kLiveFiles)
         return;
-    unlink(liveFile(1).c_str());
-    unlink(liveFile(2).c_str());
+    int next = s_live.unread == 2 ? 3 : 2;
+    for (int n = kLiveFiles; n > s_live.unread; n--)
+        if (unlink(liveFile(n).c_str()) != 0 && errno != ENOENT) {
+            failure("delete", liveFile(n), errno);
+            next = std::max(next, n);
+        }
+    s_live.current = next;
 }
 
 S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void) { return s_currentTrackOffset; }
@@ -1774,4 +1983,4 @@ S32 T_NAV_NVRAM_s32GetCurrentTrackOffset(void) { return s_currentTrackOffset; }
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_NAV_NVRAM_SEAM, T_NAV_NVRAM_SERVICES, &s_upper,
     pfnPackSlot, pfnUnpackSlot, pfnPackRoute, pfnUnpackRoute, pfnUnpackTrackHeader, pfnPackTrack, pfnUnpackTrack,
-    pfnFixBadStayfixIcon, pfnEraseEnded);
+    pfnFixBadStayfixIcon, pfnEraseEnded, pfnLivePointsNotSaved);

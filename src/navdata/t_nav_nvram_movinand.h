@@ -46,6 +46,9 @@ typedef struct tag_T_NAV_NVRAM_SERVICES {
     // An erase that waited has ended in the run (a change or a live-track
     // point tried it again): the root group built meanwhile can go down.
     void (*pfnEraseEnded)(void);
+    // Live-track points do not reach flash (said once until some do again):
+    // the store's note to the boater.
+    void (*pfnLivePointsNotSaved)(void);
 } T_NAV_NVRAM_SERVICES;
 
 // NULL empties the table.
@@ -62,11 +65,13 @@ const char* T_NAV_NVRAM_pGetRoot(void);
 void T_NAV_NVRAM_vInit(void);
 // Removes every folder of the store, the live track's included, all or
 // nothing across a power cut: a mark is put down first, and a start that
-// finds it removes what is left. TRUE once the store counts as empty (when
-// something cannot be removed yet, it goes before the next change or at the
-// next start; meanwhile nothing is read and changes fail); FALSE, nothing
-// removed, when the mark cannot be put down. The caller re-creates the
-// folders with T_NAV_NVRAM_vInit.
+// finds it removes what is left. Whatever stands in the store's places goes
+// (a folder where a file should be with all it holds, a link as a link).
+// TRUE once the store counts as empty (when something cannot be removed
+// yet, it goes before the next change or at the next start; meanwhile
+// nothing is read and changes fail); FALSE, nothing removed, when the mark
+// cannot be put down. The caller re-creates the folders with
+// T_NAV_NVRAM_vInit.
 BOOLEAN T_NAV_NVRAM_vErase(void);
 // Only the erase's mark, for a caller that must know the erase will happen
 // before it can still answer, and erases later: from the mark on, the next
@@ -150,8 +155,16 @@ U32 T_NAV_NVRAM_u32TrackGeneration(U32 nIndex);
 // from the track with the lock held, written without it. An erase between
 // the two drops them, as their points went with the cleared track. An erase
 // of the store that waits is tried again as the first point is composed.
-// After a start that could not read the live track's files no point is
-// written, and clearing the live track leaves its files as they are.
+// The files are "track.1" (older), "track.2" and, begun beside them,
+// "track.3", read in that order. A full file is set aside as "track.1" by
+// renames alone; when that fails the next points begin "track.3". A start
+// that cannot read a file shows the points after it, and the run writes its
+// own after them ("track.3" when "track.2" could not be read), so the first
+// start that reads everything shows them all in order; clearing the live
+// track leaves the files it could not read as they are. Points a write
+// could not put down (the file is cut back to its last whole record) are
+// written with the next; when points cannot be kept the store's note says
+// so (pfnLivePointsNotSaved).
 struct T_NAV_NVRAM_LIVE_POINTS {
     std::vector<U8> bytes;
     S32 s32Base = -1;        // the file size they follow; -1 until the first is composed

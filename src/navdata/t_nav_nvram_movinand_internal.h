@@ -6,8 +6,9 @@ namespace tnavnvram {
 // Called after each file step of a closing batch (a file written, the list
 // of changes put in place, a record renamed or deleted, also when a start
 // finishes a list), of a whole-set replacement (the new set written, its
-// mark, each folder renamed, the mark removed, each old folder removed) and
-// of an erase (its mark, each file and folder removed, the mark removed), so
+// mark, each folder renamed, the mark removed, each old folder removed), of
+// an erase (its mark, each file and folder removed, the mark removed) and
+// of a rotation of the live track (each rename, the new file written), so
 // a test can cut the work off at any of them; NULL when unused.
 extern void (*g_pfnBatchStep)(void);
 
@@ -30,5 +31,11 @@ extern int (*g_pfnTopUnlink)(const char* pPath);
 // a file (at lOffset), so a test can make one fail as a device would: the
 // errno to fail with, or 0 to go ahead; NULL when unused.
 extern int (*g_pfnReadFault)(const char* pPath, long lOffset);
+
+// Stand-in for the device refusing a removal of the store's erase: called
+// before each entry it removes (a file, a link or a folder), so a test can
+// make one stay as a device would: the errno to fail with, or 0 to go
+// ahead; NULL when unused.
+extern int (*g_pfnRemoveFault)(const char* pPath);
 
 } // namespace tnavnvram

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 5;
         if (len > size - at)
             len = size - at;
-        std::string name = strcmp(dir, "cr_track") == 0 ? "track." + std::to_string(1 + index % 2)
+        std::string name = strcmp(dir, "cr_track") == 0 ? "track." + std::to_string(1 + index % 3)
                                                           : std::to_string(index % 3100);
         std::string path = root + "/" + dir + "/" + name;
         if (FILE* f = fopen(path.c_str(), "wb")) {

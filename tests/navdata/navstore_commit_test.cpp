@@ -51,8 +51,6 @@ protected:
         tnavnvram::g_pfnFolderEmptied = NULL;
         tnavnvram::g_pfnMarkFlush = NULL;
         tnavnvram::g_pfnTopUnlink = NULL;
-        if (notesCaught)
-            T_NAV_vSetServices(&servicesKept);
         s_onStep = nullptr;
         s_onEmptied = nullptr;
         for (const char* copy : {"-saved", "-done"})
@@ -114,18 +112,6 @@ protected:
             EXPECT_NE(name, "naverase");
         }
     }
-    // The notes the store shows, caught until the test ends.
-    static inline std::string note;
-    T_NAV_SERVICES servicesKept{};
-    bool notesCaught = false;
-    void CatchNotes()
-    {
-        servicesKept = *T_NAV_pGetServices();
-        notesCaught = true;
-        T_NAV_SERVICES svc = servicesKept;
-        svc.pfnSetNavUIRawNote = [](const char* t) { note = t; };
-        T_NAV_vSetServices(&svc);
-    }
     // The store's start, with what it logged.
     std::string Restarted()
     {
@@ -169,7 +155,8 @@ protected:
     }
 
     // A file whose rename over it or removal fails: a folder that is not
-    // empty in its place. Lifted, the place holds again what was there.
+    // empty in its place, which the device will not let an erase remove.
+    // Lifted, the place holds again what was there.
     std::map<std::string, std::optional<std::vector<U8>>> blocked;
     void Block(const std::string& path)
     {
@@ -180,9 +167,11 @@ protected:
         }
         ASSERT_EQ(0, mkdir(path.c_str(), 0777));
         ASSERT_EQ(0, mkdir((path + "/stuck").c_str(), 0777));
+        unremovable.push_back(path);
     }
     void Lift(const std::string& path)
     {
+        Removable(path);
         ASSERT_EQ(0, rmdir((path + "/stuck").c_str()));
         ASSERT_EQ(0, rmdir(path.c_str()));
         if (blocked[path])
@@ -1021,7 +1010,7 @@ TEST_F(FlashCommitTest, AMarkOrListThatCannotGoIsPendingUntilItGoes)
              ASSERT_NO_FATAL_FAILURE(ReadBeside());
              blockAtFolder(mark, "/cr_track");
              T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
-             ASSERT_NO_FATAL_FAILURE(LiftBeside());
+             EXPECT_FALSE(Exists(root + "/routes.old")) << "what kept the swap waiting went with the rest";
          }},
     };
     auto prepared = [&](const std::function<void()>& prepare) {
@@ -1382,6 +1371,167 @@ TEST_F(FlashCommitTest, LivePointsOnceAWaitingEraseCanEndAreKept)
     }
 }
 
+// The newest points the live track holds: a ring's worth.
+std::vector<POINT> Newest(std::vector<POINT> points)
+{
+    if (points.size() > TRACK_MAX_POINTS)
+        points.erase(points.begin(), points.end() - TRACK_MAX_POINTS);
+    return points;
+}
+
+// A full live file that cannot be set aside (a folder stands where its
+// older part goes): the points after it are kept in order after the old
+// ones, while the fault lasts (over a start and a further full file too)
+// and once it is gone.
+TEST_F(FlashCommitTest, LivePointsAfterARotationThatFailsAreKeptInOrder)
+{
+    CatchNotes();
+    const std::string older = root + "/cr_track/track.1", newer = root + "/cr_track/track.2";
+    const struct {
+        const char* what;
+        bool start; // a start while the fault lasts
+        U32 after;  // points recorded after the failed rotation
+    } cases[] = {
+        {"the next hundred points", false, 100},
+        {"a start, then a further full file", true, TRACK_DELTA_COUNT + 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_NVRAM_vEraseCurrentTrack();
+        Start();
+        std::vector<POINT> want;
+        S32 at = 0;
+        Record(&want, TRACK_MAX_POINTS, &at);
+        ASSERT_EQ(Read(newer).size(), (size_t)NAV_LIVE_TRACK_FILE_LIMIT) << "a full file";
+        note.clear();
+        ASSERT_NO_FATAL_FAILURE(Block(older));
+        Record(&want, c.start ? 50 : c.after, &at);
+        if (c.start) {
+            Start();
+            Record(&want, c.after - 50, &at);
+        }
+        ASSERT_NO_FATAL_FAILURE(Lift(older));
+        EXPECT_EQ(note, "") << "every point was kept";
+        for (int i = 1; i <= 2; i++) {
+            Start();
+            EXPECT_EQ(LiveAstray(Newest(want)), "") << "start " << i;
+            Record(&want, 3, &at);
+        }
+    }
+}
+
+// A rotation of the live track cut off after any of its steps, of the live
+// file and of a file begun beside it when a rotation failed: the starts
+// after it read every point recorded before, and the new one once written.
+TEST_F(FlashCommitTest, ALiveRotationCutAtAnyStepLosesNoPoint)
+{
+    const std::string older = root + "/cr_track/track.1";
+    const struct {
+        const char* what;
+        bool beside;
+    } cases[] = {{"the live file", false}, {"a file begun beside it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_NVRAM_vEraseCurrentTrack();
+        Start();
+        std::vector<POINT> want;
+        S32 at = 0;
+        Record(&want, TRACK_MAX_POINTS, &at);
+        if (c.beside) {
+            ASSERT_NO_FATAL_FAILURE(Block(older));
+            Record(&want, 1, &at); // the rotation fails: a file beside it begins
+            ASSERT_NO_FATAL_FAILURE(Lift(older));
+            Record(&want, TRACK_DELTA_COUNT, &at); // and is full in its turn
+        }
+        Start();
+        SaveRoot();
+        std::vector<POINT> with = want;
+        S32 next = at;
+        s_steps = 0;
+        Record(&with, 1, &next);
+        const U32 steps = s_steps;
+        ASSERT_GE(steps, c.beside ? 3u : 2u) << "each rename, and the new file written";
+        for (U32 cut = 1; cut <= steps; cut++) {
+            SCOPED_TRACE("cut after step " + std::to_string(cut));
+            UseRoot();
+            Start();
+            ASSERT_NO_FATAL_FAILURE(RunCutAt(cut, [&] {
+                std::vector<POINT> ignored;
+                S32 n = at;
+                Record(&ignored, 1, &n);
+            }));
+            for (int i = 1; i <= 2; i++) {
+                Start();
+                const std::string before = LiveAstray(Newest(want)), after = LiveAstray(Newest(with));
+                EXPECT_TRUE(before.empty() || after.empty()) << "start " << i << ": " << before << " / " << after;
+            }
+        }
+    }
+}
+
+// Delete-all over something that is not a file where a file of the store
+// should be (a folder with more in it, as a fault can leave; a link to a
+// folder outside the store): it goes with the rest (a link alone, never
+// what it names), and the store is empty, takes changes and keeps them.
+TEST_F(FlashCommitTest, DeleteAllRemovesAFolderWhereAFileShouldBe)
+{
+    CatchNotes();
+    const std::string outside = root + "-outside";
+    const struct {
+        const char* what;
+        std::string path;
+        bool link;
+    } cases[] = {
+        {"a waypoint's place", Path("wpts", 3), false},
+        {"a route's place", Path("routes", 0), false},
+        {"a track's place", Path("tracks", 1), false},
+        {"the live track's place", root + "/cr_track/track.2", false},
+        {"the batch list's place", root + "/navbatch", false},
+        {"a link to a folder outside, in a waypoint's place", Path("wpts", 4), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
+        ASSERT_NO_FATAL_FAILURE(Fill());
+        Start();
+        unlink(c.path.c_str());
+        if (c.link) {
+            ASSERT_EQ(0, mkdir(outside.c_str(), 0777));
+            Write(outside + "/kept", {1});
+            ASSERT_EQ(0, symlink(outside.c_str(), c.path.c_str()));
+        } else {
+            ASSERT_EQ(0, mkdir(c.path.c_str(), 0777));
+            ASSERT_EQ(0, mkdir((c.path + "/stuck").c_str(), 0777));
+            Write(c.path + "/stuck/file", {1, 2, 3});
+            Write(c.path + "/file", {4});
+        }
+        Start();
+        note.clear();
+        EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+        EXPECT_EQ(note, "") << "nothing stayed";
+        EXPECT_FALSE(Exists(root + "/naverase")) << "the erase ended";
+        EXPECT_FALSE(Exists(c.path));
+        Start();
+        EXPECT_EQ(Content(true).size(), 1u) << "the root group alone";
+        EXPECT_NE(AddLinked(Wpt("AFTER", 5, 5)), NAV_ID_NONE) << "a change after the next start";
+        std::vector<POINT> points;
+        S32 at = 0;
+        Record(&points, 3, &at);
+        const auto want = Content(true);
+        EXPECT_EQ(want.size(), 2u);
+        for (int i = 1; i <= 2; i++) {
+            Start();
+            EXPECT_EQ(Content(true), want) << "start " << i;
+            EXPECT_EQ(LiveAstray(points), "") << "start " << i;
+        }
+        if (c.link) {
+            EXPECT_TRUE(Exists(outside + "/kept")) << "what the link names";
+            tsupport::RemoveTree(outside);
+        }
+        ExpectNoLeftovers();
+    }
+}
+
 // ---- reads that fail at a start ----
 
 // A read of the store's files that fails at a start, as a device would: the
@@ -1578,6 +1728,74 @@ TEST_F(ReadFaultTest, AStartThatCannotReadAnItemKeepsItForTheNextStart)
             ExpectShows(Show(), c.live ? changed : unchanged, "the start after");
             EXPECT_EQ(LiveAstray(want), "") << "the start after";
             ExpectNoLeftovers();
+        }
+    }
+}
+
+// A start that cannot read a file of the live track: the points of that
+// run, and of each run while the fault lasts, are kept beside what it could
+// not read, and the first start that reads everything shows the old points
+// and the new in order. Where the run's own file cannot be read either,
+// nothing of it can be kept, and the boater is told.
+TEST_F(ReadFaultTest, LivePointsOfARunThatCannotReadTheLiveTrackAreKept)
+{
+    CatchNotes();
+    const std::string folder = root + "/cr_track";
+    const struct {
+        const char* what;
+        bool setAside; // the first points set aside as the older part first
+        ReadFault fault;
+        int failingStarts;
+        bool kept;
+    } cases[] = {
+        {"the newer part cannot be opened", false, {folder + "/track.2"}, 1, true},
+        {"the newer part cannot be opened at two starts", false, {folder + "/track.2"}, 2, true},
+        {"the newer part fails part-way", false, {folder + "/track.2", false, Fails::PART_WAY}, 1, true},
+        {"the older part cannot be opened at two starts", true, {folder + "/track.1"}, 2, true},
+        {"nothing in the folder can be read", false, {folder, true}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_NVRAM_vEraseCurrentTrack();
+        Start();
+        std::vector<POINT> want;
+        S32 at = 0;
+        Record(&want, 5, &at);
+        if (c.setAside) {
+            // As a rotation leaves them.
+            ASSERT_EQ(0, rename((folder + "/track.2").c_str(), (folder + "/track.1").c_str()));
+            Start();
+            Record(&want, 4, &at);
+        }
+        for (int i = 0; i < c.failingStarts; i++) {
+            s_readFault = c.fault;
+            Start();
+            s_readFault = ReadFault{};
+            note.clear();
+            std::vector<POINT> run;
+            Record(&run, 3, &at);
+            EXPECT_EQ(note, c.kept ? "" : "Could not save navigation data") << "run " << i + 1;
+            if (c.kept)
+                want.insert(want.end(), run.begin(), run.end());
+        }
+        for (int i = 1; i <= 2; i++) {
+            Start();
+            EXPECT_EQ(LiveAstray(want), "") << "start " << i;
+            if (c.kept && !c.setAside) {
+                // The file the run began is read after a break: no line
+                // joins its points to those it could not read.
+                static TRACK t;
+                memset(&t, 0, sizeof t);
+                T_NAV_NVRAM_vScanCurrentTrack(&t);
+                U16 it = 0, depth = 0;
+                POINT p{0, 0};
+                std::vector<TRACKPOINT_TYPE> types;
+                while (TRACKPOINT_TYPE ty = U_NAV_eScanTrack(&t, &it, &p, &depth))
+                    types.push_back(ty);
+                ASSERT_GT(types.size(), 5u);
+                EXPECT_EQ(types[5], TRACKPOINT_GAP) << "start " << i;
+            }
+            Record(&want, 2, &at);
         }
     }
 }

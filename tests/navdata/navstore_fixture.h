@@ -2,9 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,6 +20,7 @@
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navdata/t_nav_twr.h"
 #include "support/t_support.h"
 
@@ -32,6 +35,8 @@ protected:
         H_DATABASE_bUpdateValueU32(FCID_IDTM, 1600000000, P_NORMAL);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         root = tsupport::MakeTempDir("navstore");
+        unremovable.clear();
+        tnavnvram::g_pfnRemoveFault = RemoveFault;
         T_NAV_NVRAM_vSetRoot(root.c_str());
         T_NAV_vSetServices(NULL);
         T_NAV_DATA_vInstallServices();
@@ -39,9 +44,42 @@ protected:
     }
     void TearDown() override
     {
+        if (notesCaught)
+            T_NAV_vSetServices(&servicesKept);
+        tnavnvram::g_pfnRemoveFault = NULL;
+        unremovable.clear();
         T_NAV_NVRAM_vSetRoot(NULL);
         tsupport::RemoveTree(root);
         H_DATABASE_vInit();
+    }
+    // The notes the store shows, caught until the test ends.
+    static inline std::string note;
+    T_NAV_SERVICES servicesKept{};
+    bool notesCaught = false;
+    void CatchNotes()
+    {
+        servicesKept = *T_NAV_pGetServices();
+        notesCaught = true;
+        note.clear();
+        T_NAV_SERVICES svc = servicesKept;
+        svc.pfnSetNavUIRawNote = [](const char* t) { note = t; };
+        T_NAV_vSetServices(&svc);
+    }
+    // Paths the device refuses the store's erase to remove (it and all
+    // under it), for an erase that cannot end yet: the erase removes a
+    // folder in a file's place.
+    static inline std::vector<std::string> unremovable;
+    static int RemoveFault(const char* pPath)
+    {
+        const std::string p = pPath;
+        return std::any_of(unremovable.begin(), unremovable.end(),
+                           [&](const std::string& u) { return p == u || p.rfind(u + "/", 0) == 0; })
+                   ? EIO
+                   : 0;
+    }
+    static void Removable(const std::string& path)
+    {
+        unremovable.erase(std::remove(unremovable.begin(), unremovable.end(), path), unremovable.end());
     }
     void Restart()
     {

@@ -1,6 +1,9 @@
 // The track point ring and the live-track files.
 #include "navstore_fixture.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <deque>
 
 #include "core/h_items.h"
@@ -305,6 +308,89 @@ TEST_F(LiveTrackTest, PartialRecordAtTheEndIsCutAndLaterPointsStayAligned)
     ASSERT_EQ(got.size(), 15u);
     EXPECT_EQ(got, Walk(&live));
     EXPECT_EQ(got.back(), (Pt{1400, 7, 2, TRACKPOINT_NORMAL}));
+}
+
+// The flash full part-way through an append (files may grow only to
+// `limit` bytes while it lives), as the device fails a write.
+class FlashFullAt {
+public:
+    explicit FlashFullAt(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &kept_);
+        signal_ = signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{limit, kept_.rlim_max};
+        ok_ = setrlimit(RLIMIT_FSIZE, &full) == 0;
+    }
+    ~FlashFullAt() { Lift(); }
+    bool Ok() const { return ok_; }
+    void Lift()
+    {
+        if (lifted_)
+            return;
+        lifted_ = true;
+        setrlimit(RLIMIT_FSIZE, &kept_);
+        signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit kept_{};
+    sighandler_t signal_ = SIG_DFL;
+    bool ok_ = false, lifted_ = false;
+};
+
+// An append the flash takes only part of: the file ends on its last whole
+// record again, the boater is told, and what could not go is written with
+// the next point that can, so every point comes back on the path. A start
+// before that finds the file whole and the track goes on from it.
+TEST_F(LiveTrackTest, AnAppendCutShortLeavesWholeRecordsAndItsPointsGoWithTheNext)
+{
+    CatchNotes();
+    const struct {
+        const char* what;
+        int before;   // points on flash first
+        U32 room;     // bytes the flash takes of the next append
+        int during;   // points appended while it is full
+        bool gap;     // the first of them begins after a break
+        bool start;   // a start once it is not
+    } cases[] = {
+        {"a delta cut after 3 bytes", 5, 3, 1, false, false},
+        {"three points while the flash is full", 5, 0, 3, false, false},
+        {"a break's three records cut after two", 5, 12, 1, true, false},
+        {"a new file's first record cut after 4 bytes", 0, 4, 2, false, false},
+        {"a start before they are written", 5, 3, 2, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_NVRAM_vEraseCurrentTrack();
+        memset(&live, 0, sizeof live);
+        nextPos = 0;
+        S32 x = 0;
+        for (int i = 0; i < c.before; i++, x += 100)
+            Append(POINT{x, 0}, 1, false);
+        const size_t whole = Exists(Live(2)) ? Read(Live(2)).size() : 0;
+        note.clear();
+        {
+            FlashFullAt full(whole + c.room);
+            ASSERT_TRUE(full.Ok());
+            for (int i = 0; i < c.during; i++, x += 100)
+                Append(POINT{x, 50}, 2, c.gap && i == 0);
+            full.Lift();
+            EXPECT_EQ(Exists(Live(2)) ? Read(Live(2)).size() : 0, whole) << "the file ends on its last whole record";
+            EXPECT_EQ(note, "Could not save navigation data");
+        }
+        if (c.start) {
+            // What was not written is gone with the run; the track goes on
+            // from what the start read.
+            std::vector<Pt> got = Rebuild();
+            memcpy(&live, &rebuilt, sizeof live);
+            nextPos = (live.sHeader.u16FirstDelta + live.sHeader.u16Count - 1u) % TRACK_DELTA_COUNT;
+            EXPECT_EQ(got.size(), (size_t)c.before);
+        }
+        for (int i = 0; i < 10; i++, x += 100)
+            Append(POINT{x, 7}, 3, false);
+        for (int start = 1; start <= 2; start++)
+            EXPECT_EQ(Rebuild(), Walk(&live)) << "start " << start;
+    }
 }
 
 TEST_F(LiveTrackTest, FullFileRotatesAndNewFileStartsWithGapMarker)

@@ -342,13 +342,16 @@ TEST_F(MobTest, StartsWhileTheStoreCannotSaveAndIsWrittenOnceItCan)
         }
         ~Services() { T_NAV_vSetServices(&kept); }
     } services;
-    // A file that can be neither replaced nor removed: a folder holding one.
+    // A file that can be neither replaced nor removed: a folder holding one,
+    // which the device will not let an erase remove.
     auto block = [](const std::string& p) {
         unlink(p.c_str());
         ASSERT_EQ(0, mkdir(p.c_str(), 0777));
         ASSERT_EQ(0, mkdir((p + "/stuck").c_str(), 0777));
+        unremovable.push_back(p);
     };
     auto lift = [](const std::string& p) {
+        Removable(p);
         ASSERT_EQ(0, rmdir((p + "/stuck").c_str()));
         ASSERT_EQ(0, rmdir(p.c_str()));
     };

@@ -254,17 +254,20 @@ TEST_F(MarkTest, RefusedWhileTheStoreCannotSaveSaysWhyAndUsesUpNoName)
         }
         ~Services() { T_NAV_vSetServices(&kept); }
     } services;
-    // A file that can be neither replaced nor removed: a folder holding one.
+    // A file that can be neither replaced nor removed: a folder holding one,
+    // which the device will not let an erase remove.
     std::string blocked;
     auto block = [&](const std::string& p) {
         unlink(p.c_str());
         ASSERT_EQ(0, mkdir(p.c_str(), 0777));
         ASSERT_EQ(0, mkdir((p + "/stuck").c_str(), 0777));
+        unremovable.push_back(p);
         blocked = p;
     };
     auto lift = [&] {
         if (blocked.empty())
             return;
+        Removable(blocked);
         ASSERT_EQ(0, rmdir((blocked + "/stuck").c_str()));
         ASSERT_EQ(0, rmdir(blocked.c_str()));
         blocked.clear();

@@ -287,6 +287,14 @@ protected:
             pRecorded->push_back(p);
         }
     }
+    // The live track cleared, a start, and `n` points recorded from 0 on.
+    void LiveAfresh(std::vector<POINT>* pRecorded, U32 n, S32* pNext)
+    {
+        T_NAV_NVRAM_vEraseCurrentTrack();
+        Start();
+        *pNext = 0;
+        Record(pRecorded, n, pNext);
+    }
     // The live track's points as a start reads them from flash.
     static std::vector<std::pair<S32, S32>> LiveOnFlash()
     {
@@ -1397,11 +1405,9 @@ TEST_F(FlashCommitTest, LivePointsAfterARotationThatFailsAreKeptInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        T_NAV_NVRAM_vEraseCurrentTrack();
-        Start();
         std::vector<POINT> want;
         S32 at = 0;
-        Record(&want, TRACK_MAX_POINTS, &at);
+        LiveAfresh(&want, TRACK_MAX_POINTS, &at);
         ASSERT_EQ(Read(newer).size(), (size_t)NAV_LIVE_TRACK_FILE_LIMIT) << "a full file";
         note.clear();
         ASSERT_NO_FATAL_FAILURE(Block(older));
@@ -1432,11 +1438,9 @@ TEST_F(FlashCommitTest, ALiveRotationCutAtAnyStepLosesNoPoint)
     } cases[] = {{"the live file", false}, {"a file begun beside it", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        T_NAV_NVRAM_vEraseCurrentTrack();
-        Start();
         std::vector<POINT> want;
         S32 at = 0;
-        Record(&want, TRACK_MAX_POINTS, &at);
+        LiveAfresh(&want, TRACK_MAX_POINTS, &at);
         if (c.beside) {
             ASSERT_NO_FATAL_FAILURE(Block(older));
             Record(&want, 1, &at); // the rotation fails: a file beside it begins
@@ -1630,8 +1634,8 @@ protected:
 // everything: they show the store whole, as a start without the fault
 // would, every link and route in place, and the live track's points in
 // step; the same when the fault lasts over a second start. Meanwhile the
-// store takes no change while it has not read everything (the fault at the
-// live track alone stops only its points, and its clearing).
+// store takes no change while it has not read everything (a fault at the
+// live track alone keeps only its clearing off what it could not read).
 TEST_F(ReadFaultTest, AStartThatCannotReadAnItemKeepsItForTheNextStart)
 {
     ASSERT_NO_FATAL_FAILURE(Fill());
@@ -1679,7 +1683,7 @@ TEST_F(ReadFaultTest, AStartThatCannotReadAnItemKeepsItForTheNextStart)
     const struct {
         const char* what;
         ReadFault fault;
-        bool live; // the live track cannot be read: the store takes changes, not its points
+        bool live; // the live track cannot be read: the store takes changes
     } cases[] = {
         {"a waypoint cannot be opened", {Path("wpts", charlie)}, false},
         {"a route cannot be read", {Path("routes", trip), false, Fails::READING}, false},
@@ -1756,11 +1760,9 @@ TEST_F(ReadFaultTest, LivePointsOfARunThatCannotReadTheLiveTrackAreKept)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        T_NAV_NVRAM_vEraseCurrentTrack();
-        Start();
         std::vector<POINT> want;
         S32 at = 0;
-        Record(&want, 5, &at);
+        LiveAfresh(&want, 5, &at);
         if (c.setAside) {
             // As a rotation leaves them.
             ASSERT_EQ(0, rename((folder + "/track.2").c_str(), (folder + "/track.1").c_str()));

@@ -1481,6 +1481,10 @@ TEST_F(FlashCommitTest, DeleteAllRemovesAFolderWhereAFileShouldBe)
 {
     CatchNotes();
     const std::string outside = root + "-outside";
+    struct RemovedAtEnd {
+        const std::string& path;
+        ~RemovedAtEnd() { tsupport::RemoveTree(path); }
+    } removed{outside};
     const struct {
         const char* what;
         std::string path;
@@ -1530,7 +1534,6 @@ TEST_F(FlashCommitTest, DeleteAllRemovesAFolderWhereAFileShouldBe)
         }
         if (c.link) {
             EXPECT_TRUE(Exists(outside + "/kept")) << "what the link names";
-            tsupport::RemoveTree(outside);
         }
         ExpectNoLeftovers();
     }

@@ -16,8 +16,9 @@ extern void (*g_pfnBatchStep)(void);
 // test can hold the write there; NULL when unused.
 extern void (*g_pfnLiveWrite)(void);
 
-// Called by T_NAV_NVRAM_vRemoveDir once a folder's files are deleted, before
-// the folder is, so a test can act in between; NULL when unused.
+// Called by T_NAV_NVRAM_vRemoveDir and the store's erase once a folder's
+// entries are deleted, before the folder is, so a test can act in between;
+// NULL when unused.
 extern void (*g_pfnFolderEmptied)(const char* pPath);
 
 // Stand-ins for the flush of a mark being put down and for the removal of

@@ -869,8 +869,17 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
         return s_bFillFailed ? NAV_STREAM_FAILED : 0;
     if (out == NULL)
         return 0;
-    if (src != Source::Image && !s_bSnapshotTaken)
+    if (src != Source::Image && !s_bSnapshotTaken) {
+        // What the start could not read is not in the tables: a set without
+        // it, taken for the whole store, would delete it where it is put back.
+        if (!T_NAV_NVRAM_bReadWhole()) {
+            log_me("nav stream: the store was not read whole at the start; the stream stops\n");
+            endStream();
+            s_bFillFailed = true;
+            return NAV_STREAM_FAILED;
+        }
         takeSnapshot();
+    }
     U32 n = 0;
     while (n < NAV_STREAM_BLOCK) {
         if (s_nFillBufferPosition != s_nFillBufferLength) {

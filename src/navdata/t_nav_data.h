@@ -145,8 +145,9 @@ int T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDes
 
 // Block producers: each call fills up to NAV_STREAM_BLOCK bytes and returns
 // how many; 0 ends the stream, whole. A track whose file cannot be read ends
-// it at that track, logged, and every call from then on returns
-// NAV_STREAM_FAILED until a stream starts again. The store's slots and
+// it at that track, logged, and a whole-store stream after a start that did
+// not read everything ends before its first record; every call from then on
+// returns NAV_STREAM_FAILED until a stream starts again. The store's slots and
 // routes are copied when the first block is asked for and streamed from that
 // copy; the store lock is held only while a block is made.
 // Starts a full stream; FALSE, with nothing started, when another stream

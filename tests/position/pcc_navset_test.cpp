@@ -334,6 +334,49 @@ TEST_F(PccNavSetTest, UploadStopsAtATrackThatCannotBeRead)
     }
 }
 
+int FailOpening(const char* pPath, long lOffset) { return s_unreadable == pPath && lOffset < 0 ? EIO : 0; }
+
+// After a start that could not read a waypoint's file, the store lacks it:
+// an upload then would be a set without it, and a replace-all from that
+// copy would delete it. The upload stops instead, and is whole again after
+// a start that reads everything.
+TEST_F(PccNavSetTest, UploadStopsAfterAStartThatDidNotReadTheWholeStore)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    U32 charlie = NAV_MAX_WAYPOINTS;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED && strcmp(T_NAV_pGetWaypoint(s)->sName, "CHARLIE") == 0)
+            charlie = s;
+    ASSERT_LT(charlie, NAV_MAX_WAYPOINTS);
+    const Bytes stream = Stream();
+
+    s_unreadable = Path("wpts", charlie);
+    tnavnvram::g_pfnReadFault = FailOpening;
+    Restart();
+    tnavnvram::g_pfnReadFault = NULL;
+    ASSERT_EQ(0u, Names().count("WCHARLIE")) << "the start did read the waypoint";
+
+    for (const char* line : {"#e\r", "#g\r"}) {
+        SCOPED_TRACE(line);
+        PurgeQueues();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const Taken t = TakeSet(line);
+        const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(t.whole);
+        EXPECT_EQ(t.end, Bytes(8, XMODEM_CAN));
+        EXPECT_TRUE(t.data.empty()) << t.data.size() << " bytes sent";
+        EXPECT_NE(std::string::npos, log.find("not read whole")) << log;
+    }
+
+    Restart();
+    PurgeQueues();
+    const Taken t = TakeSet("#e\r");
+    EXPECT_TRUE(t.whole);
+    ASSERT_GE(t.data.size(), stream.size());
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), t.data.begin()));
+}
+
 // A wipe of the navigation data that cannot begin is refused before
 // anything is shut down or wiped, the settings of "ALL" included. One that
 // begins goes through to the reset, and the store starts empty. The

@@ -869,6 +869,9 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
         return s_bFillFailed ? NAV_STREAM_FAILED : 0;
     if (out == NULL)
         return 0;
+    // An image has no tracks of its own to stream.
+    if (src == Source::Image && s_eFillBufferState == FBS_TRACKS)
+        s_eFillBufferState = FBS_WAYPOINTS;
     if (src != Source::Image && !s_bSnapshotTaken) {
         // What the start could not read is not in the tables: a set without
         // it, taken for the whole store, would delete it where it is put back.
@@ -949,9 +952,6 @@ U32 T_NAV_DATA_u32FillNoGroupBufferSegment(U8* pu8Buffer, void* /*pParam*/)
 }
 U32 T_NAV_DATA_u32FillSelectedBufferSegment(const NAV_DATA_SPACE* pData, U8* pu8Buffer)
 {
-    // An image has no tracks of its own to stream.
-    if (s_eFillBufferState == FBS_TRACKS)
-        s_eFillBufferState = FBS_WAYPOINTS;
     return fill(Source::Image, pData, pu8Buffer);
 }
 

@@ -718,6 +718,9 @@ U8* s_pu8FillBuffer = NULL;
 U32 s_nFillBufferPosition = 0;
 U32 s_nFillBufferLength = 0;
 bool s_bFillActive = false;
+// The stream ended because a record could not be read: every later block
+// asked for says so, until the next stream starts.
+bool s_bFillFailed = false;
 
 // The store's slots and routes as they stood when the first block was
 // asked for. The stream is read from this copy, so the lock is held only
@@ -750,9 +753,22 @@ void prepareRecord(U8 type, U16 size, U32 index, const void* body, size_t n)
     s_nFillBufferLength = (U32)(NAV_REC_HEADER_BYTES + n);
 }
 
-// Prepares the next record of the stream; false when the stream is done.
-// The caller holds the lock.
-bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
+enum class Next { Ready, Done, Failed };
+
+// The PC hears only the cancel; the log says which track stopped it.
+void logUnreadTrack(U32 index, const TRACK_HEADER* h)
+{
+    if (U_WSTRING_bIsUnicodeLanguage())
+        log_me("nav stream: track %u could not be read; the stream stops\n", (unsigned)index);
+    else
+        log_me("nav stream: track %u (%.*s) could not be read; the stream stops\n", (unsigned)index,
+               (int)sizeof h->sName, h->sName);
+}
+
+// Prepares the next record of the stream. A track whose file cannot be read
+// fails the stream: sent as the zeroed track it reads as, it would replace
+// the PC's copy of the track with an empty one. The caller holds the lock.
+Next nextRecord(Source src, const NAV_DATA_SPACE* pData)
 {
     for (;;) {
         switch (s_eFillBufferState) {
@@ -766,11 +782,19 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                 // Tracks are read from their files one at a time, as they
                 // stand when their turn comes.
                 U32 i = s_nFillIndex++;
-                if (T_NAV_pGetTrackHeader(i)->u16Count == 0)
+                const TRACK_HEADER* h = T_NAV_pGetTrackHeader(i);
+                if (h->u16Count == 0)
                     break;
-                prepareRecord(NAV_REC_TRACK, 0, i, T_NAV_NVRAM_pLoadTrack(i), sizeof(TRACK));
+                BOOLEAN loaded = FALSE;
+                const TRACK* t = T_NAV_NVRAM_pLoadTrackChecked(i, &loaded);
+                if (loaded)
+                    prepareRecord(NAV_REC_TRACK, 0, i, t, sizeof(TRACK));
                 T_NAV_NVRAM_vReleaseTrack();
-                return true;
+                if (!loaded) {
+                    logUnreadTrack(i, h);
+                    return Next::Failed;
+                }
+                return Next::Ready;
             }
         case FBS_WAYPOINTS: {
             U32 limit = src == Source::Image ? (pData ? pData->u16WaypointCount : 0) : NAV_MAX_WAYPOINTS;
@@ -793,7 +817,7 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
                     w.u8Icon = 0;
             }
             prepareRecord(NAV_REC_SLOT, NAV_REC_SLOT_BYTES, i, &w, sizeof w);
-            return true;
+            return Next::Ready;
         }
         case FBS_ROUTES: {
             U32 limit = src == Source::Image ? (pData ? pData->u16RouteCount : 0) : NAV_MAX_ROUTES;
@@ -806,11 +830,11 @@ bool nextRecord(Source src, const NAV_DATA_SPACE* pData)
             if (r->nCount == 0 && r->u32DateTime == 0)
                 break;
             prepareRecord(NAV_REC_ROUTE, NAV_REC_ROUTE_BYTES, i, r, sizeof *r);
-            return true;
+            return Next::Ready;
         }
         case FBS_DONE:
         default:
-            return false;
+            return Next::Done;
         }
     }
 }
@@ -841,10 +865,24 @@ void takeSnapshot()
 U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
-    if (!s_bFillActive || out == NULL)
+    if (!s_bFillActive)
+        return s_bFillFailed ? NAV_STREAM_FAILED : 0;
+    if (out == NULL)
         return 0;
-    if (src != Source::Image && !s_bSnapshotTaken)
+    // An image has no tracks of its own to stream.
+    if (src == Source::Image && s_eFillBufferState == FBS_TRACKS)
+        s_eFillBufferState = FBS_WAYPOINTS;
+    if (src != Source::Image && !s_bSnapshotTaken) {
+        // What the start could not read is not in the tables: a set without
+        // it, taken for the whole store, would delete it where it is put back.
+        if (!T_NAV_NVRAM_bReadWhole()) {
+            log_me("nav stream: the store was not read whole at the start; the stream stops\n");
+            endStream();
+            s_bFillFailed = true;
+            return NAV_STREAM_FAILED;
+        }
         takeSnapshot();
+    }
     U32 n = 0;
     while (n < NAV_STREAM_BLOCK) {
         if (s_nFillBufferPosition != s_nFillBufferLength) {
@@ -856,7 +894,13 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
             n += k;
             continue;
         }
-        if (!nextRecord(src, pData))
+        const Next next = nextRecord(src, pData);
+        if (next == Next::Failed) {
+            endStream();
+            s_bFillFailed = true;
+            return NAV_STREAM_FAILED;
+        }
+        if (next == Next::Done)
             break;
     }
     if (n == 0)
@@ -868,7 +912,8 @@ U32 fill(Source src, const NAV_DATA_SPACE* pData, U8* out)
 
 // Nothing of the store is read or locked yet: a peer may take its time to
 // ask for the first block. All the stream's memory is had here, so a stream
-// that starts runs to its end; 0 from a producer only ever means the end.
+// that starts runs to its end or fails on a record it cannot read; 0 from a
+// producer only ever means the whole stream was given.
 BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
 {
     L_MUTEX_Scope<RES_NAV_DATA> lock;
@@ -882,6 +927,7 @@ BOOLEAN T_NAV_DATA_bFillBufferInitAt(FILL_BUFFER_STATE eState)
         return FALSE;
     }
     s_bFillActive = true;
+    s_bFillFailed = false;
     s_pu8FillBuffer = buf;
     s_pFillSnapshot = snap;
     s_bSnapshotTaken = false;
@@ -906,9 +952,6 @@ U32 T_NAV_DATA_u32FillNoGroupBufferSegment(U8* pu8Buffer, void* /*pParam*/)
 }
 U32 T_NAV_DATA_u32FillSelectedBufferSegment(const NAV_DATA_SPACE* pData, U8* pu8Buffer)
 {
-    // An image has no tracks of its own to stream.
-    if (s_eFillBufferState == FBS_TRACKS)
-        s_eFillBufferState = FBS_WAYPOINTS;
     return fill(Source::Image, pData, pu8Buffer);
 }
 
@@ -2271,6 +2314,10 @@ bool writeDataFile(int dir, const char* name, const NAV_DATA_SPACE* pImage)
                                : T_NAV_DATA_u32FillBufferSegment(block, NULL);
         if (n == 0)
             break;
+        if (n == NAV_STREAM_FAILED) {
+            cf.ok = false;
+            break;
+        }
         cf.write(block, n);
         if (!cf.ok) {
             T_NAV_DATA_vFillBufferAbort();

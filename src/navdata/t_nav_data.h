@@ -10,6 +10,7 @@
 
 #include "kernel/l_seam.h"
 #include "navdata/u_nav_records.h"
+#include "position/u_xmodem.h"
 #include "ui/u_view.h"
 
 // ---- services ----
@@ -49,6 +50,9 @@ constexpr U32 NAV_TRACK_V2_RING = 1999;
 constexpr U32 NAV_TRACK_V2_BYTES = 8040;
 constexpr U32 NAV_REC_TRACK_V2_BYTES = NAV_REC_HEADER_BYTES + NAV_TRACK_V2_BYTES; // 8,048
 constexpr U32 NAV_STREAM_BLOCK = 1024;
+// A producer's answer when a record of the stream cannot be read (the
+// PC link's XMODEM then cancels the transfer).
+constexpr U32 NAV_STREAM_FAILED = XMODEM_BLOCK_FAILED;
 
 typedef struct tag_NAV_DATA_STRUCTURE_HEADER {
     U8 u8Type;
@@ -140,9 +144,12 @@ void T_NAV_DATA_vGNDBigEndianToHost(U8 dataVersion, U8 dataType, void* pSource);
 int T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDestData, const void* pSource);
 
 // Block producers: each call fills up to NAV_STREAM_BLOCK bytes and returns
-// how many; 0 ends the stream. The store's slots and routes are copied when
-// the first block is asked for and streamed from that copy; the store lock
-// is held only while a block is made.
+// how many; 0 ends the stream, whole. A track whose file cannot be read ends
+// it at that track, logged, and a whole-store stream after a start that did
+// not read everything ends before its first record; every call from then on
+// returns NAV_STREAM_FAILED until a stream starts again. The store's slots and
+// routes are copied when the first block is asked for and streamed from that
+// copy; the store lock is held only while a block is made.
 // Starts a full stream; FALSE, with nothing started, when another stream
 // runs or there is no memory for this one.
 BOOLEAN T_NAV_DATA_bFillBufferInit(void);

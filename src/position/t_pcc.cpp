@@ -274,7 +274,9 @@ bool UpdateTrailerAccepted(int fd, off_t /*size*/)
 }
 
 // Yes and the stream by XMODEM; no when there is no stream to send, so an
-// empty transfer always means an empty store.
+// empty transfer always means an empty store. A record the store cannot read
+// cancels the transfer (the segment's XMODEM_BLOCK_FAILED): the PC keeps
+// nothing of a set that is not whole.
 U32 SendStream(U32 (*segment)(U8*, void*))
 {
     const STORELINK_SERVICES* store = U_STORELINK_pGetServices();

@@ -20,8 +20,9 @@ typedef struct tag_STORELINK_SERVICES {
     void (*pfnCopyWaypointPoint)(U32 nIndex, POINT* ppt);
     void (*pfnGetSpace)(STORELINK_SPACE* pSpace);
     // The bulk stream: init (FALSE: the stream cannot start, nothing to
-    // send), then segments until one returns 0; abort gives the store back
-    // when a transfer stops early.
+    // send), then segments until one returns 0, or XMODEM_BLOCK_FAILED when
+    // a record cannot be read (the stream is over then, and the transfer
+    // must fail); abort gives the store back when a transfer stops early.
     BOOLEAN (*pfnFillBufferInit)(void);
     void (*pfnFillBufferAbort)(void);
     U32 (*pfnFillBufferSegment)(U8* pu8Buffer, void* pParam);

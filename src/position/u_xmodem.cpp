@@ -262,6 +262,7 @@ BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes, 
             count = pfnBlock(pcBuffer, pParam);
             if (count == 0)
                 break;
+            // XMODEM_BLOCK_FAILED is beyond any block: the source broke.
             if (count > (U32)XMODEM_BLOCK_SIZE || count > (U32)s32SizeOfBufferBytes) {
                 SendCancel();
                 return FALSE;

@@ -5,8 +5,11 @@
 #include "kernel/l_types.h"
 
 // Fills the buffer with the next block; returns the number of bytes placed
-// (at most 1024), 0 when there is no more data.
+// (at most 1024), 0 when there is no more data, XMODEM_BLOCK_FAILED when
+// the data cannot be had: the receiver is then sent the cancel and the
+// transfer fails, so a source that breaks is never taken for a whole one.
 typedef U32 TRANSMIT_BLOCK_FUNCTION(U8* pu8Buffer, void* pParam);
+constexpr U32 XMODEM_BLOCK_FAILED = 0xFFFFFFFFu;
 // Takes one received block; called a last time with count 0 and no buffer
 // when the transfer ends, whatever its outcome.
 typedef void RECEIVE_BLOCK_FUNCTION(U32 u32Count, U8* pu8Buffer, void* pParam);

@@ -16,6 +16,7 @@
 #include "kernel/l_mbox.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_data_internal.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navstore_set.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -1029,6 +1030,43 @@ TEST_F(ExchangeTest, StreamWithoutMemoryFailsTheExportAndKeepsThePreviousOne)
     }
     EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
     EXPECT_GT(Read(Folder() + "/DATA.CWR").size(), data.size());
+}
+
+namespace {
+std::string g_unopenable;
+int FailOpeningOne(const char* pPath, long lOffset) { return g_unopenable == pPath && lOffset < 0 ? EIO : 0; }
+} // namespace
+
+// A start that could not read a waypoint's file leaves it out of the tables:
+// an export then would replace the card's set, which holds it, with one that
+// does not. The export fails and the card keeps its set until a start reads
+// the whole store.
+TEST_F(ExchangeTest, ExportAfterAStartThatDidNotReadEverythingKeepsThePreviousOne)
+{
+    Fill();
+    ASSERT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    const auto data = Read(Folder() + "/DATA.CWR"), track = Read(Folder() + "/000.CT");
+    U32 charlie = NAV_MAX_WAYPOINTS;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED && strcmp(T_NAV_pGetWaypoint(s)->sName, "CHARLIE") == 0)
+            charlie = s;
+    ASSERT_LT(charlie, NAV_MAX_WAYPOINTS);
+    g_unopenable = Path("wpts", charlie);
+    tnavnvram::g_pfnReadFault = FailOpeningOne;
+    Restart();
+    tnavnvram::g_pfnReadFault = NULL;
+    ASSERT_FALSE(T_NAV_NVRAM_bReadWhole());
+
+    s_note.clear();
+    EXPECT_FALSE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ("Export to MMC/SD card failed.", s_note);
+    EXPECT_EQ(data, Read(Folder() + "/DATA.CWR"));
+    EXPECT_EQ(track, Read(Folder() + "/000.CT"));
+    EXPECT_FALSE(Exists(Folder() + "/.new"));
+
+    Restart();
+    EXPECT_TRUE(T_NAV_DATA_bExportAllTracksWaypointsRoutes());
+    EXPECT_EQ(data, Read(Folder() + "/DATA.CWR"));
 }
 
 TEST_F(ExchangeTest, RecordsAreBigEndianAsLaidOut)

@@ -97,14 +97,20 @@ protected:
         }
         return out;
     }
-    // The whole stream the PC would have read with "e".
-    static std::vector<U8> Stream()
+    // The whole stream the PC would have read with "e" (or with "g", given
+    // the producer without groups).
+    static std::vector<U8> Stream(U32 (*segment)(U8*, void*) = T_NAV_DATA_u32FillBufferSegment)
     {
         std::vector<U8> out;
         T_NAV_DATA_vFillBufferInit();
         U8 block[NAV_STREAM_BLOCK];
-        while (U32 n = T_NAV_DATA_u32FillBufferSegment(block, NULL))
+        while (U32 n = segment(block, NULL)) {
+            if (n > NAV_STREAM_BLOCK) {
+                ADD_FAILURE() << "the stream failed after " << out.size() << " bytes";
+                break;
+            }
             out.insert(out.end(), block, block + n);
+        }
         return out;
     }
     static std::vector<U8> SlotRecord(U16 index, const WAYPOINT& w, U8 version = 3)

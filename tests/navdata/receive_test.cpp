@@ -120,11 +120,7 @@ TEST_F(ReceiveTest, SetWithoutGroupsGoesIntoANewRoot)
 {
     Fill();
     const auto sent = Content();
-    Bytes stream;
-    T_NAV_DATA_vFillBufferInit();
-    U8 block[NAV_STREAM_BLOCK];
-    while (U32 n = T_NAV_DATA_u32FillNoGroupBufferSegment(block, NULL))
-        stream.insert(stream.end(), block, block + n);
+    const Bytes stream = Stream(T_NAV_DATA_u32FillNoGroupBufferSegment);
     T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
     ASSERT_TRUE(Receive(stream, TRUE, 128));
     std::multiset<std::string> want;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <set>
@@ -20,6 +22,7 @@
 #include "navdata/t_nav_data_internal.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navdata/navstore_set.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_track.h"
@@ -197,6 +200,181 @@ TEST_F(PccNavSetTest, StreamWithoutMemoryIsRefused)
         }
     }
     EXPECT_FALSE(Stream().empty()) << "the stream is not left busy";
+}
+
+// What the PC took of an upload: the blocks' data, padding included, and
+// whether the unit ended it with EOT (a whole set) or with what else it sent.
+struct Taken {
+    Bytes data;
+    bool whole = false;
+    Bytes end;
+};
+
+// Plays the PC taking the set with `line`: "C", then every sound block
+// acknowledged, until the unit ends the transfer or stops it.
+Taken TakeSet(const std::string& line)
+{
+    PeerSend(line);
+    auto done = std::async(std::launch::async, [] { T_PCC_bProcessInput(); });
+    Taken t;
+    EXPECT_EQ(PeerRead(kAck.size()), kAck);
+    PeerSend(Bytes{XMODEM_CRC_REQUEST});
+    for (U8 number = 1;; number++) {
+        const Bytes head = PeerRead(1);
+        if (head == Bytes{XMODEM_EOT}) {
+            PeerSend(Bytes{XMODEM_ACK});
+            t.whole = true;
+            break;
+        }
+        if (head != Bytes{XMODEM_STX}) {
+            t.end = head;
+            break;
+        }
+        const Bytes rest = PeerRead(2 + XMODEM_BLOCK_SIZE + 2);
+        const bool sound = rest.size() == 2 + XMODEM_BLOCK_SIZE + 2 && rest[0] == number &&
+                           rest[1] == (U8)~number &&
+                           U_XMODEM_u16Crc(&rest[2], XMODEM_BLOCK_SIZE) == (U16)(rest[1026] << 8 | rest[1027]);
+        if (!sound) {
+            ADD_FAILURE() << "block " << (int)number << " came damaged";
+            PeerSend(Bytes{XMODEM_CAN, XMODEM_CAN});
+            break;
+        }
+        t.data.insert(t.data.end(), rest.begin() + 2, rest.begin() + 2 + XMODEM_BLOCK_SIZE);
+        PeerSend(Bytes{XMODEM_ACK});
+    }
+    done.get();
+    const Bytes more = PeerReadAll();
+    t.end.insert(t.end.end(), more.begin(), more.end());
+    return t;
+}
+
+U32 TrackNamed(const char* name)
+{
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        if (T_NAV_pGetTrackHeader(t)->u16Count != 0 && strcmp(T_NAV_pGetTrackHeader(t)->sName, name) == 0)
+            return t;
+    return NAV_MAX_TRACKS;
+}
+
+std::string s_unreadable;
+// Opens, then fails as it reads.
+int FailReading(const char* pPath, long lOffset) { return s_unreadable == pPath && lOffset >= 0 ? EIO : 0; }
+
+// An upload that meets a track whose file cannot be read stops with the
+// link's cancel, whatever it has sent by then: the PC never takes an empty
+// track for it. The unit names the track in its log, and an upload with
+// every file readable is whole, before and after.
+TEST_F(PccNavSetTest, UploadStopsAtATrackThatCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    enum class Fault { Folder, ReadError };
+    const struct {
+        const char* what;
+        const char* track;
+        Fault fault;
+    } cases[] = {
+        {"the first track's file is a folder", "SOUND", Fault::Folder},
+        {"the second track's file fails as it is read", "BAY", Fault::ReadError},
+    };
+    const struct {
+        const char* line;
+        U32 (*segment)(U8*, void*);
+    } uploads[] = {
+        {"#e\r", T_NAV_DATA_u32FillBufferSegment},
+        {"#g\r", T_NAV_DATA_u32FillNoGroupBufferSegment},
+    };
+    ASSERT_LT(TrackNamed("SOUND"), TrackNamed("BAY")) << "the cases rely on the order of the two tracks";
+    for (const auto& u : uploads) {
+        const Bytes stream = Stream(u.segment);
+        auto expectWhole = [&](const char* when) {
+            const Taken t = TakeSet(u.line);
+            EXPECT_TRUE(t.whole) << when;
+            ASSERT_GE(t.data.size(), stream.size()) << when;
+            EXPECT_TRUE(std::equal(stream.begin(), stream.end(), t.data.begin())) << when;
+            EXPECT_EQ(Bytes(t.data.begin() + (long)stream.size(), t.data.end()),
+                      Bytes(t.data.size() - stream.size(), XMODEM_PAD))
+                << when;
+        };
+        SCOPED_TRACE(std::string(u.line, 2));
+        PurgeQueues();
+        expectWhole("every file readable");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const U32 index = TrackNamed(c.track);
+            const std::string file = Path("tracks", index);
+            if (c.fault == Fault::Folder) {
+                ASSERT_EQ(0, rename(file.c_str(), (file + ".kept").c_str()));
+                ASSERT_EQ(0, mkdir(file.c_str(), 0700));
+            } else {
+                s_unreadable = file;
+                tnavnvram::g_pfnReadFault = FailReading;
+            }
+            PurgeQueues();
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const Taken t = TakeSet(u.line);
+            const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            tnavnvram::g_pfnReadFault = NULL;
+            if (c.fault == Fault::Folder) {
+                ASSERT_EQ(0, rmdir(file.c_str()));
+                ASSERT_EQ(0, rename((file + ".kept").c_str(), file.c_str()));
+            }
+
+            EXPECT_FALSE(t.whole);
+            EXPECT_EQ(t.end, Bytes(8, XMODEM_CAN));
+            // What was sent is the stream up to the track, nothing in its place.
+            ASSERT_LT(t.data.size(), stream.size());
+            EXPECT_TRUE(std::equal(t.data.begin(), t.data.end(), stream.begin()));
+            const std::string named = "track " + std::to_string(index) + " (" + c.track + ")";
+            EXPECT_NE(std::string::npos, log.find(named)) << log;
+        }
+        // Each failed upload gave the stream up: the next starts, and is whole.
+        PurgeQueues();
+        expectWhole("every file readable again");
+    }
+}
+
+int FailOpening(const char* pPath, long lOffset) { return s_unreadable == pPath && lOffset < 0 ? EIO : 0; }
+
+// After a start that could not read a waypoint's file, the store lacks it:
+// an upload then would be a set without it, and a replace-all from that
+// copy would delete it. The upload stops instead, and is whole again after
+// a start that reads everything.
+TEST_F(PccNavSetTest, UploadStopsAfterAStartThatDidNotReadTheWholeStore)
+{
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    U32 charlie = NAV_MAX_WAYPOINTS;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+        if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED && strcmp(T_NAV_pGetWaypoint(s)->sName, "CHARLIE") == 0)
+            charlie = s;
+    ASSERT_LT(charlie, NAV_MAX_WAYPOINTS);
+    const Bytes stream = Stream();
+
+    s_unreadable = Path("wpts", charlie);
+    tnavnvram::g_pfnReadFault = FailOpening;
+    Restart();
+    tnavnvram::g_pfnReadFault = NULL;
+    ASSERT_EQ(0u, Names().count("WCHARLIE")) << "the start did read the waypoint";
+
+    for (const char* line : {"#e\r", "#g\r"}) {
+        SCOPED_TRACE(line);
+        PurgeQueues();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const Taken t = TakeSet(line);
+        const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(t.whole);
+        EXPECT_EQ(t.end, Bytes(8, XMODEM_CAN));
+        EXPECT_TRUE(t.data.empty()) << t.data.size() << " bytes sent";
+        EXPECT_NE(std::string::npos, log.find("not read whole")) << log;
+    }
+
+    Restart();
+    PurgeQueues();
+    const Taken t = TakeSet("#e\r");
+    EXPECT_TRUE(t.whole);
+    ASSERT_GE(t.data.size(), stream.size());
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), t.data.begin()));
 }
 
 // A wipe of the navigation data that cannot begin is refused before

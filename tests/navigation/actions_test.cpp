@@ -31,6 +31,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_mob.h"
@@ -436,6 +437,63 @@ TEST_F(MobTest, StartsWhileTheStoreCannotSaveAndIsWrittenOnceItCan)
         }
         blocked.clear();
         T_NAV_vStopMOB();
+        EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+        Drain();
+    }
+}
+
+// Man overboard whose link into the root cannot be written runs all the
+// same: its waypoint, whose own file is written, is linked once flash takes
+// the write, so no start sweeps it away; the last note says it could not be
+// saved, and retries while the fault lasts are quiet. The link fails making
+// the root's first shared body, or writing into a body with room.
+TEST_F(MobTest, AWaypointWhoseLinkCannotBeWrittenIsLinkedOnceItCan)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const struct Case {
+        const char* what;
+        bool withBody;
+    } cases[] = {{"the root's first shared body", false}, {"a body of the root with room", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withBody) {
+            ASSERT_NE(Stored("A", MapPoint(34.2, -83.8)), NAV_ID_NONE);
+        }
+        const POINT boat = MapPoint(34.31, -83.91);
+        Boat(boat);
+        navfaults::BlockedFiles blocked;
+        for (U32 s : navfaults::GroupSlots(Root()))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+        Drain();
+
+        T_NAV_vStartMOB();
+
+        Drain();
+        ASSERT_TRUE(T_NAV_bIsMOBInProgress()) << "notes: " << testing::PrintToString(notes);
+        EXPECT_NE(std::find(notes.begin(), notes.end(), "MOB navigation started"), notes.end());
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ("Could not save navigation data", notes.back()) << "the note the user is left with";
+        const U16 mob = T_NAV_u16GetMOBWaypoint();
+        ASSERT_LT(mob, NAV_MAX_WAYPOINTS);
+        EXPECT_EQ(mob, U32Of(FCID_IDWP));
+        EXPECT_TRUE(Exists(Path("wpts", mob))) << "its own file is written";
+        T_NAV_vHandleEvent(SEMA_TIMER_WAYPOINT_TIMER);
+        Drain();
+        EXPECT_TRUE(notes.empty()) << "a retry while the fault lasts says nothing again";
+
+        blocked.Lift();
+        T_NAV_vHandleEvent(SEMA_TIMER_WAYPOINT_TIMER);
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob)) << "linked once flash takes the write";
+        T_NAV_vStopMOB();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            const WAYPOINT* back = T_NAV_pGetWaypoint(mob);
+            EXPECT_EQ(WPT_STATUS_MOB, back->u8Status);
+            EXPECT_EQ(boat.x, back->pt.x);
+            EXPECT_EQ(boat.y, back->pt.y);
+            EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob));
+        }
         EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
         Drain();
     }

@@ -18,6 +18,7 @@
 #include "geo/nv_calc.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_mbox.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_route.h"
@@ -314,6 +315,51 @@ TEST_F(WptFormTest, ASaveWhoseFileCannotBeWrittenSaysSoAndLinksNothing)
         EXPECT_EQ(WPT_STATUS_FREE, T_NAV_pGetWaypoint(next)->u8Status);
         ASSERT_EQ(0, rmdir((blocked + "/stuck").c_str()));
         ASSERT_EQ(0, rmdir(blocked.c_str()));
+        wpm::ResetPage();
+        T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
+    }
+}
+
+// A new waypoint or a copy whose link into the directory cannot be written
+// would be swept away by the next start: the save is refused with the
+// store's note and the waypoint taken back. Two starts later nothing of it
+// is left and the directory holds what it held.
+TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const U16 reef = Stored("REEF", 50, 50);
+    const struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"new waypoint", [] { T_NAV_GROUP_vNewWaypoint(0); }},
+        {"save as",
+         [&] {
+             Highlight(reef);
+             T_NAV_GROUP_vSaveAsWaypoint(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_NE(Form(), nullptr);
+        SetText(NAME, "COPY");
+        const U32 stored = (U32)T_NAV_TWR_nGetWaypointCount();
+        navfaults::BlockedFiles blocked;
+        for (U32 s : navfaults::GroupSlots(group))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+        Drain();
+        EXPECT_FALSE(Save());
+        EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+        EXPECT_EQ((U32)T_NAV_TWR_nGetWaypointCount(), stored);
+        EXPECT_EQ(Members(), std::vector<U16>{reef});
+        blocked.Lift();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            EXPECT_EQ((U32)T_NAV_TWR_nGetWaypointCount(), stored);
+            EXPECT_EQ(Members(), std::vector<U16>{reef});
+        }
         wpm::ResetPage();
         T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
     }

@@ -20,9 +20,10 @@
 namespace navfaults {
 
 // Store files held for a while: a folder (holding one) stands in each file's
-// place, so that neither a write, which renames over the file, nor a removal
-// gets through. Lift() puts back what each file held (the store never saw
-// it go), as does the end of the holder's life.
+// place, so that neither a write, which renames over the file, nor a
+// removal gets through. Lift() takes the folders away and puts back what
+// each file held (the store never saw it go), unless it was blocked to stay
+// gone; the end of the holder's life lifts too.
 class BlockedFiles {
 public:
     BlockedFiles() = default;
@@ -30,17 +31,17 @@ public:
     BlockedFiles& operator=(const BlockedFiles&) = delete;
     ~BlockedFiles() { Lift(); }
 
-    void Block(const std::string& path)
+    void Block(const std::string& path, bool putBack = true)
     {
         struct stat st;
-        const bool there = stat(path.c_str(), &st) == 0;
+        const bool kept = putBack && stat(path.c_str(), &st) == 0;
         std::vector<char> bytes;
-        if (there) {
+        if (kept) {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            ASSERT_EQ(0, unlink(path.c_str())) << path;
         }
-        m_held.push_back({path, {there, bytes}});
+        unlink(path.c_str());
+        m_held.push_back({path, {kept, bytes}});
         ASSERT_EQ(0, mkdir(path.c_str(), 0777)) << path;
         ASSERT_EQ(0, mkdir((path + "/stuck").c_str(), 0777)) << path;
     }

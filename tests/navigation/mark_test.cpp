@@ -325,9 +325,10 @@ TEST_F(MarkTest, RefusedWhileTheStoreCannotSaveSaysWhyAndUsesUpNoName)
 
 // A mark whose link into the default group cannot be written would be swept
 // away by the next start: it is taken back, with the store's note instead of
-// "Created", and its name is not used up. The link fails writing into a body
-// with room, or the header that leads to the group's first body. Two starts
-// later nothing of it is left and nothing else has gone.
+// "Created". The link fails writing into a body with room, or the header
+// that leads to the group's first body. Once the write gets through, the
+// next mark takes the slot and the name given back; two starts later the
+// store holds exactly the marks made.
 TEST_F(MarkTest, AMarkWhoseGroupLinkCannotBeWrittenIsTakenBack)
 {
     navfaults::StoreNotesTo storeNotes;
@@ -378,19 +379,23 @@ TEST_F(MarkTest, AMarkWhoseGroupLinkCannotBeWrittenIsTakenBack)
         EXPECT_TRUE(g_visible.empty());
         EXPECT_TRUE(g_highlighted.empty());
 
+        // Once the write gets through, the next mark takes the slot and the
+        // name given back, and is linked.
         blocked.Lift();
-        for (int start = 1; start <= 2; ++start) {
-            SCOPED_TRACE(start);
-            Restart();
-            EXPECT_EQ(Marks(), before);
-            EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), group);
-            EXPECT_EQ(DefaultGroupMembers(), members);
-        }
         g_markStandins = MarkStandins{};
         T_NAV_vHandleMark();
         const std::string name = c.withBody ? "WP002" : "WP001";
-        EXPECT_EQ(g_markStandins.notes, std::vector<std::string>{"Waypoint " + name + " Created"})
-            << "the name taken back is the next mark's";
+        EXPECT_EQ(g_markStandins.notes, std::vector<std::string>{"Waypoint " + name + " Created"});
+        const std::vector<U16> after = Marks();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(DefaultGroupMembers().size(), members.size() + 1);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            EXPECT_EQ(Marks(), after);
+            EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), group);
+            EXPECT_EQ(DefaultGroupMembers().size(), members.size() + 1);
+        }
         ASSERT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
     }
 }

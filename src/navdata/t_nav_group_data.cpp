@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "core/h_database.h"
@@ -719,9 +720,15 @@ BOOLEAN routeAppend(Space sp, U16 indexRoute, U16 indexWaypointToAdd)
                 return FALSE;
         }
     }
+    const ROUTE before = *pr;
     r.anWaypoint[r.nCount] = slot;
     r.nCount = r.nCount + 1;
-    return T_NAV_vSaveRouteEX(sp.p, ri, &r, FALSE);
+    if (T_NAV_vSaveRouteEX(sp.p, ri, &r, FALSE))
+        return TRUE;
+    // Not on flash: memory keeps the route flash holds.
+    if (ROUTE* now = sp.route(ri))
+        *now = before;
+    return FALSE;
 }
 
 // Removes the first occurrence of a waypoint from a route.
@@ -749,27 +756,63 @@ BOOLEAN routeRemove(Space sp, U16 indexRoute, U16 indexWaypointToRemove)
     return TRUE;
 }
 
+// The group slots a link has changed, as they were, and the bodies it made:
+// when one of its writes fails they are put back in memory and the new
+// bodies freed, so that memory holds what flash holds. A member left behind
+// in memory only would be collected at the next start, would stop the same
+// slot from being linked again once reused, and would reach flash with the
+// next write of its body.
+class LinkUndo {
+public:
+    explicit LinkUndo(Space sp) : m_sp(sp) {}
+    void keep(U16 id)
+    {
+        if (const GROUP_SLOT* g = T_NAV_pGetGroupSlotEX(m_sp.p, id))
+            m_kept.push_back({id, *g});
+    }
+    void made(U16 id) { m_made.push_back(id); }
+    BOOLEAN fail()
+    {
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
+            if (GROUP_SLOT* g = T_NAV_pGetGroupSlotEX(m_sp.p, it->first))
+                *g = it->second;
+        for (U16 id : m_made)
+            m_sp.release(id);
+        return FALSE;
+    }
+
+private:
+    Space m_sp;
+    std::vector<std::pair<U16, GROUP_SLOT>> m_kept;
+    std::vector<U16> m_made;
+};
+
 // Puts id into a group: the first empty place of its chain, or a new body.
 // The root's not-shared members go into the chain from slot 2999. In the
 // store a linked group learns its parent; in an image a chain that meets a
-// body twice is cut there.
+// body twice is cut there. FALSE leaves the group as it was.
 BOOLEAN linkIntoChain(Space sp, U16 indexGroup, U16 id)
 {
     GROUP_SLOT* hdr = sp.header(indexGroup);
     if (hdr == NULL)
         return FALSE;
+    LinkUndo undo(sp);
     bool isRoot = indexGroup == sp.root();
     U16 start = isRoot && sp.notShared(id) ? NAV_ID_ROOT_LOCK_BODY : hdr->header.u16FirstBodyIndex;
     if (isRoot && !sp.notShared(id) && hdr->header.u16FirstBodyIndex == NAV_ID_ROOT_LOCK_BODY) {
         U16 nb = sp.alloc(false);
         if (nb == NAV_ID_NONE)
             return FALSE;
+        undo.made(nb);
         GROUP_SLOT s;
         makeBody(&s, false, NAV_ID_ROOT_LOCK_BODY);
-        sp.write(nb, &s);
+        if (!sp.write(nb, &s))
+            return undo.fail();
         GROUP_SLOT h = *sp.header(indexGroup);
         h.header.u16FirstBodyIndex = nb;
-        sp.write(indexGroup, &h);
+        undo.keep(indexGroup);
+        if (!sp.write(indexGroup, &h))
+            return undo.fail();
         start = nb;
     }
     hdr = sp.header(indexGroup);
@@ -804,8 +847,9 @@ BOOLEAN linkIntoChain(Space sp, U16 indexGroup, U16 id)
     if (emptyPlace >= 0) {
         GROUP_SLOT s = *sp.body(emptyBody);
         s.body.u16Item[emptyPlace] = id;
+        undo.keep(emptyBody);
         if (!sp.write(emptyBody, &s))
-            return FALSE;
+            return undo.fail();
         if (!sp.image())
             setParent(id, indexGroup);
         return TRUE;
@@ -827,28 +871,31 @@ BOOLEAN linkIntoChain(Space sp, U16 indexGroup, U16 id)
     }
     U16 nb = sp.alloc(bit);
     if (nb == NAV_ID_NONE)
-        return FALSE;
+        return undo.fail();
+    undo.made(nb);
     GROUP_SLOT s;
     makeBody(&s, bit, (isRoot && !bit) ? NAV_ID_ROOT_LOCK_BODY : NAV_ID_NONE);
     s.body.u16Item[0] = id;
     // The new body is written before anything leads to it.
-    if (!sp.write(nb, &s)) {
-        sp.release(nb);
-        return FALSE;
-    }
+    if (!sp.write(nb, &s))
+        return undo.fail();
     BOOLEAN ok;
     if (!hasBody) {
         GROUP_SLOT h = *sp.header(indexGroup);
         h.header.u16FirstBodyIndex = nb;
+        undo.keep(indexGroup);
         ok = sp.write(indexGroup, &h);
     } else {
         GROUP_SLOT l = *sp.body(last);
         l.body.u16NextIndex = nb;
+        undo.keep(last);
         ok = sp.write(last, &l);
     }
-    if (ok && !sp.image())
+    if (!ok)
+        return undo.fail();
+    if (!sp.image())
         setParent(id, indexGroup);
-    return ok;
+    return TRUE;
 }
 
 } // namespace

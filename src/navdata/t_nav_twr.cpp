@@ -53,9 +53,18 @@ BOOLEAN s_bMultiWaypointAddDelete = FALSE;
 BOOLEAN s_bTemporarilyDisableDeclutterScan = FALSE;
 BOOLEAN s_bIsFlashHashCorrect = FALSE;
 
-// Slots of man-overboard waypoints added while their file could not be
-// written; written once flash takes changes again.
+// Slots of man-overboard waypoints added while their file or their group
+// link could not be written; written and linked once flash takes changes.
 std::vector<U32> s_kept;
+// While the kept waypoints are tried again: the note given when each was
+// kept stands, and a retry that fails says nothing again.
+bool s_bQuietNotes = false;
+// The last automatic name an add took: its slot and the name counter before
+// and after, so that an add taken back gives the name back.
+struct {
+    U32 slot = NAV_MAX_WAYPOINTS;
+    U32 before = 0, after = 0;
+} s_lastNamed;
 
 T_NAV_SERVICES s_services{};
 T_NAV_TWR_GROUP_SERVICES s_groups{};
@@ -185,7 +194,7 @@ U32 dateNow()
 
 void flashNote()
 {
-    if (s_services.pfnSetNavUIRawNote)
+    if (s_services.pfnSetNavUIRawNote && !s_bQuietNotes)
         s_services.pfnSetNavUIRawNote("Could not save navigation data");
 }
 
@@ -198,6 +207,14 @@ void groupNote(const char* text)
 }
 
 bool wideMode() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
+
+// A man-overboard waypoint flash does not hold whole yet: tried again by
+// T_NAV_TWR_bSaveKeptWaypoints.
+void keepForRetry(U32 slot)
+{
+    if (std::find(s_kept.begin(), s_kept.end(), slot) == s_kept.end())
+        s_kept.push_back(slot);
+}
 
 // Ends a name field with a zero that also ends it as wide text.
 void endName(char* s, size_t n)
@@ -873,8 +890,7 @@ U16 T_NAV_u16WaypointAddResult(const WAYPOINT* pWaypoint, BOOLEAN bImport, NAV_A
                 // Man overboard goes on whatever the flash does: the
                 // waypoint is kept and written once flash takes changes.
                 result = NAV_ADD_KEPT;
-                if (std::find(s_kept.begin(), s_kept.end(), slot) == s_kept.end())
-                    s_kept.push_back(slot);
+                keepForRetry(slot);
             } else {
                 // Not in flash: refuse rather than keep what a restart
                 // loses; its name is free again.
@@ -889,6 +905,8 @@ U16 T_NAV_u16WaypointAddResult(const WAYPOINT* pWaypoint, BOOLEAN bImport, NAV_A
         if (s_bTemporarilyEnableCLWCUpdateForAllModels)
             writeU32(FCID_CLWC, slot);
     }
+    if (named)
+        s_lastNamed = {slot, counter, fetchU32(FCID_SWID, 0)};
     setHash(slot);
     if (!s_bMultiWaypointAddDelete) {
         s_bDeclutterWaypoints[slot] = DECLUTTER_NONE;
@@ -979,9 +997,47 @@ void T_NAV_vMakeWaypointPermanent(U32 nIndex)
     if (w.u8Status != WPT_STATUS_TEMPORARY)
         return;
     w.u8Status = WPT_STATUS_STORED;
-    if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)nIndex, FALSE))
+    if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)nIndex, FALSE)) {
+        // Not on flash: a restart would lose it, so it is no stored one.
+        w.u8Status = WPT_STATUS_TEMPORARY;
         flashNote();
+        return;
+    }
     setHash(nIndex);
+}
+
+void T_NAV_vMakeWaypointTemporary(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return;
+    NavLock lock;
+    WAYPOINT& w = s_Waypoint[nIndex];
+    if (w.u8Status != WPT_STATUS_STORED)
+        return;
+    w.u8Status = WPT_STATUS_TEMPORARY;
+    s_WaypointHashTable[nIndex] = 0;
+    // A file that stays is named by no group: the next start sweeps it.
+    if (!T_NAV_NVRAM_vDeleteWaypoint((U16)nIndex, FALSE))
+        flashNote();
+}
+
+void T_NAV_TWR_vTakeBackWaypointAdd(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_WAYPOINTS)
+        return;
+    NavLock lock;
+    // The name is free again unless another add has named one since.
+    if (s_lastNamed.slot == nIndex && fetchU32(FCID_SWID, 0) == s_lastNamed.after)
+        setWaypointCounter(s_lastNamed.before);
+    s_lastNamed.slot = NAV_MAX_WAYPOINTS;
+    T_NAV_bDeleteWaypoint(nIndex, FALSE);
+}
+
+void T_NAV_TWR_vKeepUnlinkedWaypoint(U32 nIndex)
+{
+    NavLock lock;
+    if (nIndex < NAV_MAX_WAYPOINTS && s_Waypoint[nIndex].u8Status == WPT_STATUS_MOB)
+        keepForRetry(nIndex);
 }
 
 namespace {
@@ -1027,6 +1083,7 @@ BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex))
     // An open batch reaches flash as a whole: the next round writes them.
     if (s_pBatchImage != NULL)
         return s_kept.empty() ? TRUE : FALSE;
+    s_bQuietNotes = true;
     std::erase_if(s_kept, [pfnLink](U32 slot) {
         // Deleted since (or replaced by what its own change wrote).
         if (s_Waypoint[slot].u8Status != WPT_STATUS_MOB)
@@ -1041,6 +1098,7 @@ BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex))
         log_me("nav store: man-overboard waypoint %u saved\n", (unsigned)slot);
         return true;
     });
+    s_bQuietNotes = false;
     return s_kept.empty() ? TRUE : FALSE;
 }
 
@@ -1398,10 +1456,14 @@ static BOOLEAN storeRoute(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverride)
     return TRUE;
 }
 
-U16 T_NAV_u16RouteAdd(const ROUTE* pRoute)
+namespace {
+
+U16 routeAdd(const ROUTE* pRoute, NAV_ADD_RESULT& result)
 {
+    result = NAV_ADD_INVALID;
     if (pRoute == NULL || pRoute->nCount > NAV_MAX_ROUTE_POINTS)
         return NAV_ID_NONE;
+    result = NAV_ADD_FULL;
     NavLock lock;
     U16 slot = T_NAV_u16FindAvailableRoute(pRoute->bRtNotShared);
     if (slot == NAV_ID_NONE && !s_bDisableShareLockSeperator) {
@@ -1422,20 +1484,33 @@ U16 T_NAV_u16RouteAdd(const ROUTE* pRoute)
     }
     if (!storeRoute(slot, &r, FALSE)) {
         memset(&s_Route[slot], 0, sizeof(ROUTE));
+        result = NAV_ADD_UNSAVED;
         return NAV_ID_NONE;
+    }
+    result = NAV_ADD_DONE;
+    return slot;
+}
+
+} // namespace
+
+U16 T_NAV_u16RouteAdd(const ROUTE* pRoute)
+{
+    NAV_ADD_RESULT ignored;
+    return routeAdd(pRoute, ignored);
+}
+
+U16 T_NAV_nAddRouteResult(const ROUTE* pRoute, NAV_ADD_RESULT* peResult)
+{
+    NAV_ADD_RESULT ignored;
+    U16 slot = routeAdd(pRoute, peResult != NULL ? *peResult : ignored);
+    if (slot != NAV_ID_NONE) {
+        writeU32(FCID_CLRT, slot);
+        log_me("[%d]%s: CLRT updated to %d\n", __LINE__, "T_NAV_nAddRoute", (int)slot);
     }
     return slot;
 }
 
-U16 T_NAV_nAddRoute(const ROUTE* pRoute)
-{
-    U16 slot = T_NAV_u16RouteAdd(pRoute);
-    if (slot != NAV_ID_NONE) {
-        writeU32(FCID_CLRT, slot);
-        log_me("[%d]%s: CLRT updated to %d\n", __LINE__, __func__, (int)slot);
-    }
-    return slot;
-}
+U16 T_NAV_nAddRoute(const ROUTE* pRoute) { return T_NAV_nAddRouteResult(pRoute, NULL); }
 
 BOOLEAN T_NAV_vRouteStore(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale, BOOLEAN /*bFromGateway*/)
 {
@@ -1656,8 +1731,18 @@ void copyTrackName(char* dest, const char* src)
 
 U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale)
 {
+    return T_NAV_nAddTrackResult(pTrack, u32DateTime, sName, bOverridePointOfSale, NULL);
+}
+
+U16 T_NAV_nAddTrackResult(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale,
+                          NAV_ADD_RESULT* peResult)
+{
+    NAV_ADD_RESULT ignored;
+    NAV_ADD_RESULT& result = peResult != NULL ? *peResult : ignored;
+    result = NAV_ADD_INVALID;
     if (pTrack == NULL)
         return NAV_ID_NONE;
+    result = NAV_ADD_FULL;
     NavLock lock;
     U32 slot = 0;
     while (slot < NAV_MAX_TRACKS && s_TrackHeader[slot].u16Count != 0)
@@ -1673,8 +1758,10 @@ U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN b
     }
     if (!T_NAV_NVRAM_vSaveTrack(pTrack, (U16)slot, bOverridePointOfSale)) {
         flashNote();
+        result = NAV_ADD_UNSAVED;
         return NAV_ID_NONE;
     }
+    result = NAV_ADD_DONE;
     s_TrackHeader[slot] = pTrack->sHeader;
     U32 style = 0, color = 0, dflt = 0;
     fetchKey(FCID_SNDS, &style);

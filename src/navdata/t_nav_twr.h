@@ -108,13 +108,13 @@ BOOLEAN T_NAV_bScanRoutes(S32* pnIndex, ROUTE** ppRoute);
 void T_NAV_vDeleteGpWpSlot(U32 nIndex);
 
 // ---- waypoints ----
-// What an add did.
+// What an add (of a waypoint, a route or a track) did.
 typedef enum {
-    NAV_ADD_DONE,    // added; a stored waypoint's file is written
+    NAV_ADD_DONE,    // added; a stored record's file is written
     NAV_ADD_KEPT,    // a man-overboard waypoint whose file could not be written: added in memory all
                      // the same, written by T_NAV_TWR_bSaveKeptWaypoints once flash takes changes
     NAV_ADD_FULL,    // refused: no free slot, or no automatic name left
-    NAV_ADD_UNSAVED, // refused: its file could not be written
+    NAV_ADD_UNSAVED, // refused: its file could not be written (the store has said so)
     NAV_ADD_INVALID, // refused: no record, or no waypoint status
 } NAV_ADD_RESULT;
 // The slot, or 0xFFFF when refused. A refused add uses up no automatic name.
@@ -129,6 +129,14 @@ U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport);
 // names is handed to pfnLink once written (kept while that fails). TRUE
 // when none is left to write. Run at a steady pace by the navigation task.
 BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex));
+// A man-overboard waypoint whose group link could not be written: kept, so
+// that T_NAV_TWR_bSaveKeptWaypoints links it once flash takes changes (the
+// next start would otherwise sweep it away).
+void T_NAV_TWR_vKeepUnlinkedWaypoint(U32 nIndex);
+// Takes back a waypoint just added whose group link could not be written
+// (the next start would sweep it away): it is deleted, and an automatic name
+// it took is free again unless another add has named one since.
+void T_NAV_TWR_vTakeBackWaypointAdd(U32 nIndex);
 // The store's note that a change could not be saved.
 void T_NAV_TWR_vNoteNotSaved(void);
 // FALSE when the record could not be written to flash (the memory copy stays).
@@ -139,7 +147,12 @@ BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_bStoreSlotRecord(U32 nIndex, const WAYPOINT* pRecord, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_bClearTemporaryWaypoint(U32 nIndex);
 BOOLEAN T_NAV_bDeleteTemporaryWaypoint(U32 nIndex);
+// A temporary waypoint becomes a stored one, its file written; where the
+// file cannot be written it stays temporary (the store has said so).
 void T_NAV_vMakeWaypointPermanent(U32 nIndex);
+// Takes back T_NAV_vMakeWaypointPermanent: a stored waypoint is temporary
+// again and its file removed.
+void T_NAV_vMakeWaypointTemporary(U32 nIndex);
 void T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(BOOLEAN bEnable);
 void T_NAV_TWR_vTemporarilyDisableCLWCUpdate(BOOLEAN bDisable);
 S32 T_NAV_s32GetMaxWayPointCounter(void);
@@ -179,6 +192,8 @@ BOOLEAN T_NAV_bCheckCurrentRoute(const ROUTE* pRoute);
 U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared);
 U16 T_NAV_u16RouteAdd(const ROUTE* pRoute);
 U16 T_NAV_nAddRoute(const ROUTE* pRoute);
+// T_NAV_nAddRoute, saying what the add did (full or file not written).
+U16 T_NAV_nAddRouteResult(const ROUTE* pRoute, NAV_ADD_RESULT* peResult);
 BOOLEAN T_NAV_vRouteStore(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale, BOOLEAN bFromGateway);
 BOOLEAN T_NAV_bSaveRoute(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverridePointOfSale);
 BOOLEAN T_NAV_bDeleteRoute(U32 nIndex, BOOLEAN bOverridePointOfSale);
@@ -199,6 +214,9 @@ BOOLEAN T_NAV_bRouteUsed(const ROUTE* pRoute);
 
 // ---- tracks ----
 U16 T_NAV_nAddTrack(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale);
+// T_NAV_nAddTrack, saying what the add did (full or file not written).
+U16 T_NAV_nAddTrackResult(TRACK* pTrack, U32 u32DateTime, const char* sName, BOOLEAN bOverridePointOfSale,
+                          NAV_ADD_RESULT* peResult);
 // FALSE when the track could not be read or written back (nothing changed).
 BOOLEAN T_NAV_vRenameTrack(U32 nIndex, const char* sName);
 void T_NAV_vDeleteTrack(U32 nIndex, BOOLEAN bOverridePointOfSale);

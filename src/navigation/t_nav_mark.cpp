@@ -181,9 +181,15 @@ void markAt(const MarkPlace& place, const char* sName, NameForm form, U8 u8Icon)
             click(false);
             return;
         }
+        // A waypoint no group names would be swept away by the next start:
+        // taken back, the store's note says why.
+        if (!T_NAV_GROUP_DATA_bAddLink(group, slot)) {
+            T_NAV_TWR_vTakeBackWaypointAdd(slot);
+            click(false);
+            return;
+        }
         if (hooks->pfnGroupSetWaypointVisible != NULL)
             hooks->pfnGroupSetWaypointVisible(slot);
-        T_NAV_GROUP_DATA_bAddLink(group, slot);
     }
     if (hooks->pfnGroupSetCurrentHighlight != NULL)
         hooks->pfnGroupSetCurrentHighlight(slot);

@@ -216,7 +216,7 @@ void T_NAV_vStartMOB(void)
 {
     if (T_NAV_bIsMOBInProgress())
         return;
-    NAV_ADD_RESULT added = NAV_ADD_INVALID;
+    bool onFlash = true; // its file and the link that holds it
     {
         NavLock lock;
         if (const auto reset = T_NAV_pGetTaskHooks()->pfnEditReset)
@@ -236,6 +236,7 @@ void T_NAV_vStartMOB(void)
         // Added before the running navigation ends, so that a full store
         // leaves that navigation as it was.
         T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
+        NAV_ADD_RESULT added = NAV_ADD_INVALID;
         const U16 slot = T_NAV_u16WaypointAddResult(&w, FALSE, &added);
         T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(FALSE);
         if (slot >= NAV_MAX_WAYPOINTS) {
@@ -245,10 +246,16 @@ void T_NAV_vStartMOB(void)
             Click(false);
             return;
         }
+        onFlash = added != NAV_ADD_KEPT;
         T_NAV_vEndNavigationNow();
         RestartAutoZoom();
         T_NAV_TICK_vSetMOBWaypoint(slot);
-        T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), slot);
+        // One no group names would be swept away by the next start: linked
+        // once flash takes it.
+        if (!T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), slot)) {
+            T_NAV_TWR_vKeepUnlinkedWaypoint(slot);
+            onFlash = false;
+        }
         T_NAV_vAddWaypointTarget(slot);
         PublishMobPosition(T_NAV_pGetWaypoint(slot)->pt);
         T_NAV_vActivateUpdateHideStatus();
@@ -257,7 +264,7 @@ void T_NAV_vStartMOB(void)
     ShowChartOrRefreshManager();
     T_NAV_vSetNavUINote(&MOB_navigation_started, nullptr, FALSE);
     // The waypoint lives in memory until flash takes it: the last word.
-    if (added == NAV_ADD_KEPT)
+    if (!onFlash)
         T_NAV_TWR_vNoteNotSaved();
 }
 

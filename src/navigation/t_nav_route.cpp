@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -903,6 +904,26 @@ void T_NAV_vSaveRouteAndEndNavigation(void)
     click(true);
 }
 
+namespace {
+
+// Makes the route's temporary waypoints permanent, listing each in *pMade;
+// false at the first whose file cannot be written (it stays temporary).
+bool makePermanent(const ROUTE& r, std::vector<U16>* pMade)
+{
+    for (U32 i = 0; i < r.nCount; i++) {
+        const U16 w = r.anWaypoint[i];
+        if (w >= NAV_MAX_WAYPOINTS || T_NAV_pGetWaypoint(w)->u8Status != WPT_STATUS_TEMPORARY)
+            continue;
+        T_NAV_vMakeWaypointPermanent(w);
+        if (T_NAV_pGetWaypoint(w)->u8Status != WPT_STATUS_STORED)
+            return false;
+        pMade->push_back(w);
+    }
+    return true;
+}
+
+} // namespace
+
 void T_NAV_vSaveCurrentRoute(void)
 {
     NavLock lock;
@@ -913,14 +934,11 @@ void T_NAV_vSaveCurrentRoute(void)
     ROUTE r;
     memset(&r, 0, sizeof r);
     if (s.u16UnifiedRouteSave == NAV_ID_NONE) {
-        char name[sizeof r.sName] = {};
-        if (!defaultRouteName(name, sizeof name)) {
+        if (!defaultRouteName(r.sName, sizeof r.sName)) {
             T_NAV_vSetNavUIError(&Nav_Out_Of_Route_Memory);
             click(false);
             return;
         }
-        memcpy(s.route.sName, name, sizeof name);
-        memcpy(r.sName, name, sizeof name);
     } else {
         memcpy(r.sName, s.route.sName, sizeof r.sName);
         r.u32DateTime = s.route.u32DateTime;
@@ -928,18 +946,31 @@ void T_NAV_vSaveCurrentRoute(void)
     U32 n = s.route.nCount - 1;
     if (n > NAV_MAX_ROUTE_POINTS)
         n = NAV_MAX_ROUTE_POINTS;
-    for (U32 i = 0; i < n; i++) {
+    for (U32 i = 0; i < n; i++)
         r.anWaypoint[i] = s.route.anWaypoint[i + 1];
-        T_NAV_vMakeWaypointPermanent(r.anWaypoint[i]);
-    }
     r.nCount = n;
-    U16 slot = T_NAV_nAddRoute(&r);
+    // A refused save changes nothing: what it made permanent is temporary
+    // again, and a route no group names (the next start would sweep it
+    // away) is taken back. A full store says so; otherwise the store's own
+    // note stands.
+    std::vector<U16> made;
+    NAV_ADD_RESULT added = NAV_ADD_INVALID;
+    U16 slot = makePermanent(r, &made) ? T_NAV_nAddRouteResult(&r, &added) : NAV_ID_NONE;
+    if (slot != NAV_ID_NONE &&
+        !T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), (U16)(NAV_ID_ROUTE_BASE | slot))) {
+        T_NAV_bDeleteRoute(slot, FALSE);
+        slot = NAV_ID_NONE;
+    }
     if (slot == NAV_ID_NONE) {
-        T_NAV_vSetNavUIError(&Nav_Out_Of_Route_Memory);
+        for (U16 w : made)
+            T_NAV_vMakeWaypointTemporary(w);
+        if (added == NAV_ADD_FULL)
+            T_NAV_vSetNavUIError(&Nav_Out_Of_Route_Memory);
         click(false);
         return;
     }
-    T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), (U16)(NAV_ID_ROUTE_BASE | slot));
+    if (s.u16UnifiedRouteSave == NAV_ID_NONE)
+        memcpy(s.route.sName, r.sName, sizeof r.sName);
     T_NAV_vSetNavUINote(&Nav_Route_Saved, r.sName, U_WSTRING_bIsUnicodeLanguage());
     click(true);
     if (s.u16UnifiedRouteSave != NAV_ID_NONE) {

@@ -227,10 +227,13 @@ void T_NAV_vSaveCurrentTrack(void)
         pName = name;
     }
     const TRACK_HEADER before = live;
-    const U16 slot = T_NAV_nAddTrack(&s_track.CurrentTrack, now, pName, FALSE);
+    NAV_ADD_RESULT added = NAV_ADD_INVALID;
+    const U16 slot = T_NAV_nAddTrackResult(&s_track.CurrentTrack, now, pName, FALSE, &added);
     if (slot == NAV_ID_NONE || slot >= NAV_MAX_TRACKS) {
         live = before; // a failed write may have dated and named it
-        T_NAV_vSetNavUIError(&No_Tracks);
+        // A file that could not be written has the store's own note.
+        if (added == NAV_ADD_FULL)
+            T_NAV_vSetNavUIError(&No_Tracks);
         Click(false);
         return;
     }

@@ -304,6 +304,16 @@ U16 NewGroupLike(const GROUP_HEADER& src, U16 parent, bool notShared, Journal& j
     return id;
 }
 
+// A member into a group of the copy. An equal member already there is
+// enough; any other refusal (a write that failed) ends the copy, which is
+// then taken back: a move lets the source go once the copy stands, and
+// would lose the member with it.
+bool LinkMember(U16 group, U16 item)
+{
+    return T_NAV_GROUP_DATA_bAddLink(group, item) || DirectMember(group, item) ||
+           T_NAV_bHasSameContentLinkInTargetGroup(group, item);
+}
+
 // The group copy proper: breadth first over the source tree with a visited
 // set, so a tree that loops is copied once and the stack stays flat.
 U16 CopyGroupTree(U16 from, U16 toParent, bool notShared, Journal& j)
@@ -345,18 +355,16 @@ U16 CopyGroupTree(U16 from, U16 toParent, bool notShared, Journal& j)
                 if (StoredWaypoint(item) == nullptr)
                     continue;
                 const U16 c = ConvertWaypoint(item, notShared, j);
-                if (c == NAV_ID_NONE)
+                if (c == NAV_ID_NONE || !LinkMember(d, c))
                     return NAV_ID_NONE;
-                T_NAV_GROUP_DATA_bAddLink(d, c); // an equal member already there is enough
             } else if (NAV_bIsRouteId(item)) {
                 if (StoredRoute(item) == nullptr)
                     continue;
                 const U16 c = ConvertRoute(item, notShared, j);
-                if (c == NAV_ID_NONE)
+                if (c == NAV_ID_NONE || !LinkMember(d, c))
                     return NAV_ID_NONE;
-                T_NAV_GROUP_DATA_bAddLink(d, c);
-            } else if (OwnTrackExists(item)) {
-                T_NAV_GROUP_DATA_bAddLink(d, item);
+            } else if (OwnTrackExists(item) && !LinkMember(d, item)) {
+                return NAV_ID_NONE;
             }
         }
     }

@@ -56,6 +56,19 @@ void WriteCounter(S32 n)
     H_DATABASE_bUpdateEverythingU32(FCID_SGID, (U32)n, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
+// Links an item the edit removed back into the group. Where that cannot be
+// written, an item nothing else names (the collection after its removal
+// keeps what navigation steers to) would be swept away by the next start:
+// it goes into the root instead.
+void PutBack(U16 group, U16 item)
+{
+    if (T_NAV_GROUP_DATA_bAddLink(group, item) || T_NAV_GROUP_DATA_bIsInAnyGroup(item) ||
+        (NAV_bIsWaypointId(item) && T_NAV_bWaypointUsedInSavedRoute(item)))
+        return;
+    if (T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), item))
+        log_me("waypoint manager: %04X kept in the root, not put back into %04X", (unsigned)item, (unsigned)group);
+}
+
 } // namespace
 
 // ---- name counter ----
@@ -384,7 +397,7 @@ void T_NAV_GROUP_vDiscardGroupChanges(void)
         if ((e & 0x80000000u) == 0)
             T_NAV_GROUP_DATA_bRemoveLink(edited, (U16)e);
         else
-            T_NAV_GROUP_DATA_bAddLink(edited, (U16)(e & 0xFFFF));
+            PutBack(edited, (U16)(e & 0xFFFF));
     }
     p.u32GroupEditUndoListCount = 0;
     const U16 made = p.u16GroupIndexBackupForDelete;

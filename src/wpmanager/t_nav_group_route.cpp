@@ -155,6 +155,27 @@ void Relist()
     T_NAV_GROUP_TEXT_vAppend(p.strHighSelectionBarText, GROUP_MGR_BAR_TEXT, T_NAV_GROUP_TEXT_pc(&Reverse));
 }
 
+// A new route linked into the directory; its id, or 0xFFFF when refused: a
+// full store says so, a file that could not be written has the store's own
+// note, and a route whose link could not be written is taken back (no group
+// would name it, and the next start would sweep it away).
+U16 AddLinked(const ROUTE& r, U16 dir)
+{
+    NAV_ADD_RESULT added = NAV_ADD_INVALID;
+    const U16 index = T_NAV_nAddRouteResult(&r, &added);
+    if (index == NAV_ID_NONE || index >= NAV_MAX_ROUTES) {
+        if (added == NAV_ADD_FULL)
+            T_NAV_vSetNavUIError(&No_Routes);
+        return NAV_ID_NONE;
+    }
+    const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
+    if (!T_NAV_GROUP_DATA_bAddLink(dir, id)) {
+        T_NAV_bDeleteRoute(index, FALSE);
+        return NAV_ID_NONE;
+    }
+    return id;
+}
+
 void Travel(bool reverse)
 {
     NavLock lock;
@@ -396,15 +417,11 @@ BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
         r.sName[sizeof r.sName - 2] = 0;
         memcpy(r.anWaypoint, rec->anWaypoint, sizeof r.anWaypoint);
         T_NAV_vActivateUpdateHideStatus();
-        const U16 index = T_NAV_nAddRoute(&r);
-        if (index == NAV_ID_NONE || index >= NAV_MAX_ROUTES) {
-            T_NAV_vSetNavUIError(&No_Routes);
-            return FALSE;
-        }
-        const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
         const U16 dir = p.u16CurrentGroupID;
+        const U16 id = AddLinked(r, dir);
+        if (id == NAV_ID_NONE)
+            return FALSE;
         log_me("waypoint manager: route %04X planned in %04X", (unsigned)id, (unsigned)dir);
-        T_NAV_GROUP_DATA_bAddLink(dir, id);
         EndEdit();
         BeginEdit(id, true);
         s_edit.u16RouteIndexBackupForDelete = id;
@@ -453,14 +470,9 @@ BOOLEAN T_NAV_GROUP_bSaveAsRouteRecord(const ROUTE* rec)
     if (r.nCount > NAV_MAX_ROUTE_POINTS)
         r.nCount = 0;
     T_NAV_vActivateUpdateHideStatus();
-    const U16 index = T_NAV_nAddRoute(&r);
-    if (index == NAV_ID_NONE || index >= NAV_MAX_ROUTES) {
-        // A full store keeps nothing: say so rather than accept.
-        T_NAV_vSetNavUIError(&No_Routes);
+    const U16 id = AddLinked(r, p.u16CurrentGroupID);
+    if (id == NAV_ID_NONE)
         return FALSE;
-    }
-    const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
-    T_NAV_GROUP_DATA_bAddLink(p.u16CurrentGroupID, id);
     if (p.eInputState != STATE_SLEEP)
         T_NAV_GROUP_bEnterDirectory(p.u16CurrentGroupID, id);
     return TRUE;

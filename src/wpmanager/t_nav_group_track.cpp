@@ -107,17 +107,25 @@ BOOLEAN T_NAV_GROUP_bSaveAsTrackCopy(const TRACK_HEADER* pHeader, U16 nIndex)
     T_NAV_GROUP_TEXT_vCopyName(name, sizeof name, pHeader->sName, sizeof pHeader->sName);
     memset(copy->sHeader.sName, 0, sizeof copy->sHeader.sName);
     memcpy(copy->sHeader.sName, name, sizeof name);
-    const U16 added = T_NAV_nAddTrack(copy, copy->sHeader.u32DateTime, name, FALSE);
+    NAV_ADD_RESULT result = NAV_ADD_INVALID;
+    const U16 added = T_NAV_nAddTrackResult(copy, copy->sHeader.u32DateTime, name, FALSE, &result);
     H_MEMORY_vFree(copy);
     if (added == NAV_ID_NONE || added >= NAV_MAX_TRACKS) {
-        T_NAV_vSetNavUIError(&No_Tracks);
+        // A file that could not be written has the store's own note.
+        if (result == NAV_ADD_FULL)
+            T_NAV_vSetNavUIError(&No_Tracks);
         return FALSE;
     }
     T_NAV_vSetTrackVisibility(added, T_NAV_bGetTrackVisibility(index));
     T_NAV_bSetTrackStyle(added, (U32)T_NAV_nGetTrackStyle(index));
     T_NAV_bSetTrackColor(added, (U32)T_NAV_nGetTrackColor(index));
     const U16 id = (U16)(NAV_ID_TRACK_BASE | T_NAV_GROUP_DATA_u16Getu7UnitID() | added);
-    T_NAV_GROUP_DATA_bAddLink(P().u16CurrentGroupID, id);
+    // A copy no group names would be swept away by the next start: taken
+    // back, the store's note says why.
+    if (!T_NAV_GROUP_DATA_bAddLink(P().u16CurrentGroupID, id)) {
+        T_NAV_vDeleteTrack(added, FALSE);
+        return FALSE;
+    }
     T_NAV_GROUP_bEnterDirectory(P().u16CurrentGroupID, nIndex);
     log_me("waypoint manager: track %u copied to %u", (unsigned)index, (unsigned)added);
     return TRUE;

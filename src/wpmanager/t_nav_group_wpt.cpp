@@ -437,6 +437,20 @@ U16 AddNew(const WAYPOINT& w)
     return slot;
 }
 
+// Links a waypoint just added into the directory. An equal waypoint the
+// group holds already is enough (the new one goes with the next
+// collection, as before); any other refusal would leave one no group or
+// route names, swept away by the next start: it is taken back (the store's
+// note says why) and false returned.
+bool LinkNew(U16 dir, U16 slot)
+{
+    const U16 target = LinkTarget(dir);
+    if (T_NAV_GROUP_DATA_bAddLink(target, slot) || T_NAV_bHasSameContentLinkInTargetGroup(target, slot))
+        return true;
+    T_NAV_TWR_vTakeBackWaypointAdd(slot);
+    return false;
+}
+
 // Name field text into the record's name, trimmed.
 void TakeName(WAYPOINT* rec, const EDIT_FIELD& f)
 {
@@ -621,9 +635,8 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
     if (nIndex == NAV_ID_NONE) {
         T_NAV_GROUP_pEditState()->bNewWaypointCreated = FALSE;
         const U16 slot = AddNew(NewRecord(*rec));
-        if (slot == NAV_ID_NONE)
+        if (slot == NAV_ID_NONE || !LinkNew(dir, slot))
             return FALSE;
-        T_NAV_GROUP_DATA_bAddLink(LinkTarget(dir), slot);
         ReEnter(dir, slot);
     } else {
         const WAYPOINT* stored = Stored(nIndex);
@@ -705,7 +718,10 @@ BOOLEAN T_NAV_GROUP_vWaypointSaveAs(void* pData, U16 nIndex)
         ReEnter(dir, NAV_ID_NONE);
         return FALSE;
     }
-    T_NAV_GROUP_DATA_bAddLink(LinkTarget(dir), slot);
+    if (!LinkNew(dir, slot)) {
+        ReEnter(dir, NAV_ID_NONE);
+        return FALSE;
+    }
     ReEnter(dir, slot);
     T_NAV_vActivateUpdateHideStatus();
     return TRUE;

@@ -17,6 +17,7 @@
 #include "core/u_language.h"
 #include "core/u_wstring.h"
 #include "kernel/l_mutex.h"
+#include "navdata/store_faults.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram_movinand.h"
@@ -36,7 +37,7 @@ protected:
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         root = tsupport::MakeTempDir("navstore");
         unremovable.clear();
-        tnavnvram::g_pfnRemoveFault = RemoveFault;
+        tnavnvram::g_pfnRemoveFault = navfaults::RemoveFault;
         T_NAV_NVRAM_vSetRoot(root.c_str());
         T_NAV_vSetServices(NULL);
         T_NAV_DATA_vInstallServices();
@@ -66,21 +67,9 @@ protected:
         T_NAV_vSetServices(&svc);
     }
     // Paths the device refuses the store's erase to remove (it and all
-    // under it), for an erase that cannot end yet: the erase removes a
-    // folder in a file's place.
-    static inline std::vector<std::string> unremovable;
-    static int RemoveFault(const char* pPath)
-    {
-        const std::string p = pPath;
-        return std::any_of(unremovable.begin(), unremovable.end(),
-                           [&](const std::string& u) { return p == u || p.rfind(u + "/", 0) == 0; })
-                   ? EIO
-                   : 0;
-    }
-    static void Removable(const std::string& path)
-    {
-        unremovable.erase(std::remove(unremovable.begin(), unremovable.end(), path), unremovable.end());
-    }
+    // under it), for an erase that cannot end yet.
+    static inline std::vector<std::string>& unremovable = navfaults::Unremovable();
+    static void Removable(const std::string& path) { navfaults::Removable(path); }
     void Restart()
     {
         T_NAV_GROUP_DATA_vResetModule();

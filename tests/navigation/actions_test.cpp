@@ -31,6 +31,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_mob.h"
@@ -325,68 +326,57 @@ TEST_F(MobTest, FullStoreStartsNothingAndSaysSo)
 
 // Man overboard whatever the flash does. While the store takes no changes
 // (an erase it cannot end yet, a slot file that cannot be written) the MOB
-// waypoint is kept in memory and navigated to, and the last note says it
-// could not be saved. Retries are quiet while the fault lasts; once flash
-// takes changes the waypoint is written with the group link that holds it,
-// and starts bring it back.
+// waypoint is kept in memory and navigated to; where only its link into the
+// root cannot be written (making the root's first shared body, or into a
+// body with room) its own file is written but no group names it yet. Either
+// way the last note says it could not be saved, retries are quiet while the
+// fault lasts, once flash takes changes the waypoint is written with the
+// group link that holds it, and starts bring it back.
 TEST_F(MobTest, StartsWhileTheStoreCannotSaveAndIsWrittenOnceItCan)
 {
     // The store's notes reach the alarm task as in the unit, until the end.
-    struct Services {
-        const T_NAV_SERVICES kept = *T_NAV_pGetServices();
-        Services()
-        {
-            T_NAV_SERVICES svc = kept;
-            svc.pfnSetNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote;
-            T_NAV_vSetServices(&svc);
-        }
-        ~Services() { T_NAV_vSetServices(&kept); }
-    } services;
-    // A file that can be neither replaced nor removed: a folder holding one,
-    // which the device will not let an erase remove.
-    auto block = [](const std::string& p) {
-        unlink(p.c_str());
-        ASSERT_EQ(0, mkdir(p.c_str(), 0777));
-        ASSERT_EQ(0, mkdir((p + "/stuck").c_str(), 0777));
-        unremovable.push_back(p);
-    };
-    auto lift = [](const std::string& p) {
-        Removable(p);
-        ASSERT_EQ(0, rmdir((p + "/stuck").c_str()));
-        ASSERT_EQ(0, rmdir(p.c_str()));
-    };
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
     auto onFlash = [this](U16 slot) {
         struct stat st;
         return stat(Path("wpts", slot).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     };
+    auto blockRoot = [&](navfaults::BlockedFiles& blocked) {
+        for (U32 s : navfaults::GroupSlots(Root()))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+    };
     const struct Case {
         const char* what;
-        std::function<std::string()> fault; // the path blocked
+        std::function<void(navfaults::BlockedFiles&)> fault;
+        bool ownFile; // its own file is written while the fault lasts
     } cases[] = {
         {"an erase that cannot end yet (a slot file it cannot remove)",
-         [&] {
+         [&](navfaults::BlockedFiles& blocked) {
              const U16 a = Stored("A", MapPoint(34.2, -83.8));
              Stored("B", MapPoint(34.25, -83.85));
-             const std::string p = Path("wpts", a);
-             block(p);
+             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", a), false));
              EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
-             return p;
-         }},
+         },
+         false},
         {"a slot file that cannot be written",
-         [&] {
+         [&](navfaults::BlockedFiles& blocked) {
              U32 next = 0;
              while (T_NAV_pGetWaypoint(next)->u8Status != WPT_STATUS_FREE)
                  ++next;
-             const std::string p = Path("wpts", next);
-             block(p);
-             return p;
-         }},
+             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", next)));
+         },
+         false},
+        {"the root's first shared body cannot be written", blockRoot, true},
+        {"a body of the root with room cannot be written",
+         [&](navfaults::BlockedFiles& blocked) {
+             ASSERT_NE(Stored("A", MapPoint(34.2, -83.8)), NAV_ID_NONE);
+             blockRoot(blocked);
+         },
+         true},
     };
-    std::string blocked;
-    auto run = [&](const Case& c) {
+    auto run = [&](const Case& c, navfaults::BlockedFiles& blocked) {
         const POINT boat = MapPoint(34.31, -83.91);
         Boat(boat);
-        blocked = c.fault();
+        ASSERT_NO_FATAL_FAILURE(c.fault(blocked));
         Drain();
 
         T_NAV_vStartMOB();
@@ -407,15 +397,14 @@ TEST_F(MobTest, StartsWhileTheStoreCannotSaveAndIsWrittenOnceItCan)
         EXPECT_EQ(mob, U32Of(FCID_IDWP));
         EXPECT_EQ(2u, T_NAV_pGetCurrentRoute()->nCount);
         EXPECT_EQ(mob, T_NAV_pGetCurrentRoute()->anWaypoint[1]);
-        EXPECT_FALSE(onFlash(mob));
+        EXPECT_EQ(c.ownFile, onFlash(mob));
 
         T_NAV_vHandleEvent(SEMA_TIMER_WAYPOINT_TIMER);
         Drain();
         EXPECT_TRUE(notes.empty()) << "a retry while the fault lasts says nothing again";
-        EXPECT_FALSE(onFlash(mob));
+        EXPECT_EQ(c.ownFile, onFlash(mob));
 
-        ASSERT_NO_FATAL_FAILURE(lift(blocked));
-        blocked.clear();
+        blocked.Lift();
         T_NAV_vHandleEvent(SEMA_TIMER_WAYPOINT_TIMER);
         EXPECT_TRUE(onFlash(mob)) << "written once flash takes changes";
         EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob)) << "held by a group, so no collection takes it";
@@ -433,11 +422,10 @@ TEST_F(MobTest, StartsWhileTheStoreCannotSaveAndIsWrittenOnceItCan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        run(c);
-        if (!blocked.empty()) {
-            ASSERT_NO_FATAL_FAILURE(lift(blocked));
+        {
+            navfaults::BlockedFiles blocked;
+            run(c, blocked);
         }
-        blocked.clear();
         T_NAV_vStopMOB();
         EXPECT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
         Drain();

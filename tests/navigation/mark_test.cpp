@@ -18,6 +18,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav_mark.h"
 #include "platform/p_ids.h"
 #include "standin_mark.h"
@@ -323,6 +324,83 @@ TEST_F(MarkTest, RefusedWhileTheStoreCannotSaveSaysWhyAndUsesUpNoName)
         ASSERT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
     }
     ASSERT_NO_FATAL_FAILURE(lift());
+}
+
+// A mark whose link into the default group cannot be written would be swept
+// away by the next start: it is taken back, with the store's note instead of
+// "Created". The link fails writing into a body with room, or the header
+// that leads to the group's first body. Once the write gets through, the
+// next mark takes the slot and the name given back; two starts later the
+// store holds exactly the marks made.
+TEST_F(MarkTest, AMarkWhoseGroupLinkCannotBeWrittenIsTakenBack)
+{
+    navfaults::StoreNotesTo storeNotes;
+    const struct Case {
+        const char* what;
+        bool withBody;
+    } cases[] = {{"into a body with room", true}, {"the header, for the group's first body", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GROUP_HEADER h;
+        memset(&h, 0, sizeof h);
+        h.u8Status = WPT_STATUS_GROUP_HEADER;
+        h.u32DateTime = 1500000000;
+        strcpy(h.sName, "MARKS");
+        h.u16ParentIndex = T_NAV_GROUP_DATA_nGetRootGroup();
+        h.u16FirstBodyIndex = NAV_ID_NONE;
+        const U16 group = T_NAV_GROUP_DATA_nNewGroup(&h);
+        ASSERT_NE(group, NAV_ID_NONE);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), group));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(group));
+        if (c.withBody) {
+            Boat(1000, 1000);
+            T_NAV_vHandleMark();
+        }
+        const std::vector<U16> before = Marks(), members = DefaultGroupMembers();
+        ASSERT_EQ(before.size(), c.withBody ? 1u : 0u);
+        g_markStandins = MarkStandins{};
+        g_visible.clear();
+        g_highlighted.clear();
+        navfaults::StoreNotesTo::Said().clear();
+        Took(SEMA_KEYCLICK_GOOD);
+        Took(SEMA_KEYCLICK_BAD);
+        navfaults::BlockedFiles blocked;
+        for (U32 s : navfaults::GroupSlots(group))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+
+        Boat(5000, 5000);
+        T_NAV_vHandleMark();
+
+        EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+        EXPECT_FALSE(Took(SEMA_KEYCLICK_GOOD));
+        EXPECT_EQ(g_markStandins.notes, std::vector<std::string>{}) << "no Created note";
+        EXPECT_EQ(g_markStandins.errors, std::vector<std::string>{}) << "no out-of-memory note";
+        ASSERT_FALSE(navfaults::StoreNotesTo::Said().empty());
+        EXPECT_EQ(navfaults::StoreNotesTo::Said().back(), "Could not save navigation data");
+        EXPECT_EQ(Marks(), before);
+        EXPECT_EQ(DefaultGroupMembers(), members);
+        EXPECT_TRUE(g_visible.empty());
+        EXPECT_TRUE(g_highlighted.empty());
+
+        // Once the write gets through, the next mark takes the slot and the
+        // name given back, and is linked.
+        blocked.Lift();
+        g_markStandins = MarkStandins{};
+        T_NAV_vHandleMark();
+        const std::string name = c.withBody ? "WP002" : "WP001";
+        EXPECT_EQ(g_markStandins.notes, std::vector<std::string>{"Waypoint " + name + " Created"});
+        const std::vector<U16> after = Marks();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(DefaultGroupMembers().size(), members.size() + 1);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            EXPECT_EQ(Marks(), after);
+            EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), group);
+            EXPECT_EQ(DefaultGroupMembers().size(), members.size() + 1);
+        }
+        ASSERT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+    }
 }
 
 // With "STOS" the icon window asks first; nothing is stored yet. Without the

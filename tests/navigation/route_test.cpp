@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 #include "kernel/l_mbox.h"
 #include "kernel/l_sema.h"
 #include "navdata/navstore_fixture.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav_route.h"
 #include "navigation/t_nav_lists.h"
 #include "core/u_lang_texts.h"
@@ -479,6 +481,79 @@ TEST_F(NavRouteTest, SaveWithNoFreeRouteKeepsNavigating)
     EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
     EXPECT_EQ(g_routeStandins.errors.back(), "No more routes can be saved. Out of route memory.");
     EXPECT_EQ(Item(FCID_INIP), 1u);
+}
+
+// A save the store refuses (the route's file, a file of a waypoint the save
+// would make permanent, or the default group's link cannot be written) says
+// only the store's note, not "Saved" and not "out of memory", and changes
+// nothing: navigation runs on, the active route is as it was, its temporary
+// waypoints stay temporary. Two starts later nothing of it is left.
+TEST_F(NavRouteTest, ASaveTheStoreRefusesChangesNothing)
+{
+    navfaults::StoreNotesTo storeNotes;
+    const struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(U16 temporary)> files;
+    } cases[] = {
+        {"the route's file", [&](U16) { return std::vector<std::string>{Path("routes", 0)}; }},
+        {"a waypoint made permanent", [&](U16 t) { return std::vector<std::string>{Path("wpts", t)}; }},
+        {"the link into the default group",
+         [&](U16) {
+             std::vector<std::string> v;
+             for (U32 s : navfaults::GroupSlots(T_NAV_GROUP_DATA_nGetDefaultGroup()))
+                 v.push_back(Path("wpts", s));
+             return v;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const U16 a = Point(1), b = Point(2);
+        H_DATABASE_bUpdateValueS32(FCID_ICLN, 7000, P_NORMAL);
+        H_DATABASE_bUpdateValueS32(FCID_ICLT, 7000, P_NORMAL);
+        GoToRoute({a, b});
+        T_NAV_vHandleGoTo_Waypoint(NAV_ID_NONE);
+        ASSERT_EQ(Active().nCount, 4u);
+        const U16 cursorWp = Active().anWaypoint[3];
+        ASSERT_EQ(T_NAV_pGetWaypoint(cursorWp)->u8Status, WPT_STATUS_TEMPORARY);
+        const NAV_ACTIVE_ROUTE before = Active();
+        g_routeStandins.notes.clear();
+        g_routeStandins.errors.clear();
+        navfaults::StoreNotesTo::Said().clear();
+        Took(SEMA_KEYCLICK_GOOD);
+        Took(SEMA_KEYCLICK_BAD);
+        navfaults::BlockedFiles blocked;
+        for (const std::string& f : c.files(cursorWp))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(f));
+
+        T_NAV_vSaveCurrentRoute();
+
+        EXPECT_TRUE(Took(SEMA_KEYCLICK_BAD));
+        EXPECT_FALSE(Took(SEMA_KEYCLICK_GOOD));
+        EXPECT_EQ(g_routeStandins.notes, std::vector<std::string>{}) << "no Saved note";
+        EXPECT_EQ(g_routeStandins.errors, std::vector<std::string>{}) << "no out-of-memory note";
+        ASSERT_FALSE(navfaults::StoreNotesTo::Said().empty());
+        EXPECT_EQ(navfaults::StoreNotesTo::Said().back(), "Could not save navigation data");
+        EXPECT_EQ(T_NAV_pGetWaypoint(cursorWp)->u8Status, WPT_STATUS_TEMPORARY);
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+            EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) << "route slot " << r;
+        EXPECT_EQ(Item(FCID_INIP), 1u) << "navigation runs on";
+        EXPECT_EQ(Active().nCount, before.nCount);
+        EXPECT_EQ(memcmp(Active().anWaypoint, before.anWaypoint, sizeof before.anWaypoint), 0);
+        EXPECT_EQ(memcmp(Active().sName, before.sName, sizeof before.sName), 0) << "no name taken";
+
+        blocked.Lift();
+        T_NAV_vEndNavigationNow();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+                EXPECT_FALSE(T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) << "route slot " << r;
+            EXPECT_EQ(T_NAV_pGetWaypoint(cursorWp)->u8Status, WPT_STATUS_FREE);
+            EXPECT_EQ(T_NAV_pGetWaypoint(a)->u8Status, WPT_STATUS_STORED);
+            EXPECT_EQ(T_NAV_pGetWaypoint(b)->u8Status, WPT_STATUS_STORED);
+        }
+        ASSERT_TRUE(T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE));
+    }
 }
 
 TEST_F(NavRouteTest, StartNameIsWideInTwoByteLanguages)

@@ -28,6 +28,7 @@
 #include "navdata/t_nav_nvram_movinand.h"
 #include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navdata/t_nav_twr.h"
+#include "navdata/store_faults.h"
 #include "navdata/u_nav_track.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_track.h"
@@ -754,13 +755,20 @@ TEST_F(LiveTrack, RefusedSaveLeavesTheLiveTrack)
         bool clock;
         U32 points;
         std::vector<std::string> errors;
+        bool fileRefused = false; // the store refuses the track's file: its own note stands
     };
     const std::vector<std::string> full{"No more tracks can be saved. Out of track memory."};
     for (const Case& c : {Case{"store full", NAV_MAX_TRACKS, true, 3, full},
                           // The store would link no undated track: it would be lost.
                           Case{"no clock", 0, false, 3, {}},
-                          Case{"nothing recorded", 0, true, 0, {}}}) {
+                          Case{"nothing recorded", 0, true, 0, {}},
+                          Case{"the track's file cannot be written", 0, true, 3, {}, true}}) {
         SetUp();
+        navfaults::StoreNotesTo storeNotes;
+        navfaults::BlockedFiles blocked;
+        if (c.fileRefused) {
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(root + "/tracks/" + std::to_string(c.storedBefore)));
+        }
         static TRACK other;
         U_NAV_vClearTrack(&other.sHeader);
         U_NAV_vAddTrackPoint(&other, POINT{50, kY}, 0, FALSE);
@@ -785,6 +793,10 @@ TEST_F(LiveTrack, RefusedSaveLeavesTheLiveTrack)
         if (c.storedBefore < NAV_MAX_TRACKS) {
             EXPECT_EQ(T_NAV_pGetTrackHeader(c.storedBefore)->u16Count, 0) << c.what << ": nothing stored";
         }
+        if (c.fileRefused) {
+            EXPECT_EQ(navfaults::StoreNotesTo::Said(), std::vector<std::string>{"Could not save navigation data"});
+        }
+        blocked.Lift();
         TearDown();
     }
     SetUp();

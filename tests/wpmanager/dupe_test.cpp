@@ -5,8 +5,13 @@
 #include "wpmanager/wpm_dupe_support.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "navdata/store_faults.h"
+#include "navdata/u_nav_track.h"
+#include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_tick.h"
 
 namespace {
@@ -309,6 +314,78 @@ TEST_F(DupeTest, AGroupCopyThatRunsOutOfRoomLeavesTheStoreAsItWas)
     EXPECT_EQ(T_NAV_GROUP_u16CopySelectedGroupContent(locked, marks, FALSE), NAV_ID_NONE);
     EXPECT_EQ(Content(), before);
     EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), def0);
+}
+
+// A converting move copies the group, then lets the old one go: a member
+// whose link into the copy cannot be written would be lost with it. The
+// copy is taken back and the group stays where it was, with the store's
+// note; two starts later it still holds its member. The member is a track
+// (linked as it is) or a waypoint (linked as a converted copy).
+TEST_F(DupeTest, AMoveWhoseMemberLinkCannotBeWrittenLeavesTheGroupWhereItWas)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const struct Case {
+        const char* what;
+        const char* group;         // the group moved
+        std::function<U16()> make; // its member, stored and linked nowhere yet
+        U32 slotsBefore;           // slots the copy takes before the body its link writes
+    } cases[] = {
+        {"a track", "TRACKS",
+         [] {
+             std::unique_ptr<TRACK> t(new TRACK{});
+             U_NAV_vClearTrack(&t->sHeader);
+             for (S32 i = 0; i < 5; i++)
+                 U_NAV_vAddTrackPoint(t.get(), POINT{i * 100, 300}, 0, FALSE);
+             return TrackId(T_NAV_nAddTrack(t.get(), 1400000000, "SHORE", FALSE));
+         },
+         1},
+        {"a waypoint", "BUOYS",
+         [] {
+             WAYPOINT w = Wpt("BUOY", 123000, 456, false);
+             return T_NAV_nAddWaypoint(&w, TRUE);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wpm::ResetPage();
+        const U16 member = c.make();
+        ASSERT_TRUE(Stored(member));
+        const U16 g = NewGroup(c.group, Root(), {member});
+        // The copy goes below LOCKED, not shared: its slots are taken from
+        // the top down.
+        std::vector<U32> top;
+        for (U32 s = NAV_MAX_WAYPOINTS - 1; s > 0 && top.size() <= c.slotsBefore; s--)
+            if (T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_FREE)
+                top.push_back(s);
+        navfaults::BlockedFiles blocked;
+        ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", top.back())));
+        At(Root(), g);
+        T_NAV_GROUP_vMoveGroup(0);
+        Notes();
+        PasteInto(locked);
+        const Strings notes = Notes();
+        EXPECT_NE(std::find(notes.begin(), notes.end(), "Could not save navigation data"), notes.end());
+        EXPECT_EQ(notes.back(), "Total 0 items moved.");
+        // What a start would find: the group where it was, with its member.
+        auto inPlace = [&] {
+            EXPECT_TRUE(Stored(member));
+            if (!Stored(g) || !RootHolds(g))
+                return testing::AssertionFailure() << "the group is gone from the root";
+            EXPECT_EQ(Members(g), std::vector<U16>{member});
+            return testing::AssertionSuccess();
+        };
+        if (!inPlace()) {
+            ADD_FAILURE() << "in the run";
+            continue;
+        }
+        blocked.Lift();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            EXPECT_TRUE(inPlace());
+        }
+    }
 }
 
 TEST_F(DupeTest, ADuplicateThatCannotBeConvertedIsNotCounted)

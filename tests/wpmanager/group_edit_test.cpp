@@ -5,6 +5,8 @@
 
 #include "core/u_lang_texts.h"
 #include "form_support.h"
+#include "navdata/store_faults.h"
+#include "navigation/t_nav_alarm.h"
 #include "wpmanager/t_nav_group_grpedit.h"
 
 namespace {
@@ -247,6 +249,36 @@ TEST_F(GroupEditTest, DiscardPutsBackAnItemRemovedDuringTheEdit)
     EXPECT_EQ(now, mine);
     EXPECT_EQ(T_NAV_GROUP_eItemKind(group), ITEM_GROUP) << "an existing group stays";
     EXPECT_EQ(Page().eMode, MODE_BROWSE);
+}
+
+// A discard whose link back into the group cannot be written leaves an item
+// the edit removed in no group (the collection after the removal keeps a
+// waypoint navigation steers to), and the next start would sweep it away:
+// it goes into the root instead, after the store's note.
+TEST_F(GroupEditTest, AnItemTheDiscardCannotPutBackIsKeptInTheRoot)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const U16 only = Add(Wpt("ONLY", 300, 300));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, only));
+    Page().eMode = MODE_EDIT_GROUP;
+    Page().u16CurrentEditGroupID = group;
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(group, only));
+    Page().au32GroupEditUndoList[0] = 0x80000000u | only;
+    Page().u32GroupEditUndoListCount = 1;
+    navfaults::BlockedFiles blocked;
+    for (U32 s : navfaults::GroupSlots(group))
+        ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+    Notes();
+    T_NAV_GROUP_pOps()->pfnDiscardChangesConfirm();
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+    blocked.Lift();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Restart();
+        EXPECT_EQ(T_NAV_pGetWaypoint(only)->u8Status, WPT_STATUS_STORED);
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(only));
+        EXPECT_EQ(Children(group), mine);
+    }
 }
 
 TEST_F(GroupEditTest, EditSavesTheHeaderInPlaceAndKeepsTheLock)

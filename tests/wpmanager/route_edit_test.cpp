@@ -2,11 +2,15 @@
 // refusals, Plan Route, reorder, delete, save, discard and travel.
 #include "wpmanager/wpm_route_support.h"
 
+#include <functional>
+
 #include "core/h_items.h"
 #include "core/u_lang_texts.h"
 #include "core/u_wstring.h"
+#include "navdata/store_faults.h"
 #include "navdata/t_nav_data.h"
 #include "navigation/t_nav.h"
+#include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_mob.h"
 #include "navigation/t_nav_route.h"
 
@@ -399,6 +403,58 @@ TEST_F(RouteTest, SaveAsNeedsANewNameAndRefusesOnAFullStore)
     EXPECT_TRUE(Clicks().bad);
     EXPECT_EQ(Notes(), std::vector<std::string>{"No more routes can be saved. Out of route memory."});
     EXPECT_EQ(Snap().routes, before.routes);
+}
+
+// A new route or a copy whose link into the directory cannot be written
+// would be swept away by the next start: it is taken back, with the store's
+// note and no route edit begun. Two starts later nothing of it is left.
+TEST_F(RouteTest, ARouteWhoseLinkCannotBeWrittenIsTakenBack)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const U16 r = StoreRoute("SOURCE", {wp[0], wp[5], wp[6]}, 1555555555);
+    Open();
+    Fix();
+    const struct Case {
+        const char* what;
+        std::function<POPUP_EDIT_WINDOW*()> open;
+    } cases[] = {
+        {"new route",
+         [] {
+             T_NAV_GROUP_vNewRoute(0);
+             return T_NAV_GROUP_pNewRouteWindow();
+         }},
+        {"save as",
+         [&] {
+             Highlight(r);
+             T_NAV_GROUP_vSaveAsRoute(0);
+             return T_NAV_GROUP_pSaveAsRouteWindow();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
+        POPUP_EDIT_WINDOW* w = c.open();
+        ASSERT_NE(w, nullptr);
+        TypeName(w, "COPY");
+        const Snapshot before = Snap();
+        navfaults::BlockedFiles blocked;
+        for (U32 s : navfaults::GroupSlots(group))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+        Notes();
+        Clicks();
+        SaveForm(w);
+        EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+        EXPECT_NE(Page().eMode, MODE_EDIT_ROUTE);
+        EXPECT_TRUE(Snap().routes == before.routes) << "no route added";
+        blocked.Lift();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            EXPECT_TRUE(Snap().routes == before.routes);
+            EXPECT_TRUE(InGroup(group, r));
+        }
+        T_NAV_GROUP_vSetup();
+    }
 }
 
 TEST_F(RouteTest, TwoByteLanguagesUseAFourCharacterName)

@@ -10,7 +10,9 @@
 
 #include "core/u_lang_texts.h"
 #include "form_support.h"
+#include "navdata/store_faults.h"
 #include "navdata/u_nav_track.h"
+#include "navigation/t_nav_alarm.h"
 #include "wpmanager/t_nav_group_text.h"
 #include "wpmanager/t_nav_group_track.h"
 
@@ -240,6 +242,37 @@ TEST_F(TrackEditTest, SaveAsIsRefusedWithANoteWhenTheStoreOrThePoolsAreFull)
         EXPECT_TRUE(Snap().slots == before.slots) << "nothing linked";
         for (void* p : taken)
             H_MEMORY_vFree(p);
+    }
+}
+
+// A copy whose link into the directory cannot be written would be swept
+// away by the next start: it is taken back, with the store's note. Two
+// starts later the store holds the one track it held.
+TEST_F(TrackEditTest, ACopyWhoseLinkCannotBeWrittenIsTakenBack)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    // The group on flash too, so that starts find the track linked.
+    for (U32 s : navfaults::GroupSlots(group)) {
+        const U16 id = (U16)(NAV_ID_GROUP_BASE + s);
+        const GROUP_SLOT slot = *T_NAV_pGetGroupSlot(id);
+        ASSERT_TRUE(T_NAV_bSetGroupSlot(id, &slot));
+    }
+    const U32 tracks = Tracks();
+    navfaults::BlockedFiles blocked;
+    for (U32 s : navfaults::GroupSlots(group))
+        ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+    Notes();
+    Clicks();
+    SaveAs("COAST 2");
+    EXPECT_TRUE(Clicks().bad);
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+    EXPECT_EQ(Tracks(), tracks);
+    blocked.Lift();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Restart();
+        EXPECT_EQ(Tracks(), tracks);
+        EXPECT_EQ(Name(index), "COAST");
     }
 }
 

@@ -18,6 +18,7 @@
 #include "geo/nv_calc.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_mbox.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_alarm.h"
 #include "navigation/t_nav_route.h"
@@ -314,6 +315,76 @@ TEST_F(WptFormTest, ASaveWhoseFileCannotBeWrittenSaysSoAndLinksNothing)
         EXPECT_EQ(WPT_STATUS_FREE, T_NAV_pGetWaypoint(next)->u8Status);
         ASSERT_EQ(0, rmdir((blocked + "/stuck").c_str()));
         ASSERT_EQ(0, rmdir(blocked.c_str()));
+        wpm::ResetPage();
+        T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
+    }
+}
+
+// A new waypoint or a copy whose link into the directory (a group, or a
+// route it would be appended to) cannot be written would be swept away by
+// the next start: the save is refused with the store's note and the
+// waypoint taken back. Two starts later nothing of it is left and the
+// directory holds what it held.
+TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const U16 reef = Stored("REEF", 50, 50);
+    ROUTE out = Rte("OUT", {reef});
+    const U16 index = T_NAV_nAddRoute(&out);
+    ASSERT_NE(index, NAV_ID_NONE);
+    const U16 route = (U16)(NAV_ID_ROUTE_BASE + index);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, route));
+    // What the directory holds: the group's members, or the route's points.
+    auto holds = [&](U16 dir) {
+        if (dir == route) {
+            const ROUTE* r = T_NAV_pGetRoute(index);
+            return std::vector<U16>(r->anWaypoint, r->anWaypoint + r->nCount);
+        }
+        return Members();
+    };
+    const struct Case {
+        const char* what;
+        U16 dir;
+        std::function<void()> open;
+    } cases[] = {
+        {"new waypoint", group, [] { T_NAV_GROUP_vNewWaypoint(0); }},
+        {"save as", group,
+         [&] {
+             Highlight(reef);
+             T_NAV_GROUP_vSaveAsWaypoint(0);
+         }},
+        {"new waypoint in a route", route,
+         [&] {
+             T_NAV_GROUP_bEnterRoute(route, NAV_ID_NONE);
+             T_NAV_GROUP_vNewWaypoint(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<U16> held = holds(c.dir);
+        c.open();
+        ASSERT_NE(Form(), nullptr);
+        SetText(NAME, "COPY");
+        const U32 stored = (U32)T_NAV_TWR_nGetWaypointCount();
+        navfaults::BlockedFiles blocked;
+        if (c.dir == route) {
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("routes", index)));
+        } else {
+            for (U32 s : navfaults::GroupSlots(group))
+                ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+        }
+        Drain();
+        EXPECT_FALSE(Save());
+        EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+        EXPECT_EQ((U32)T_NAV_TWR_nGetWaypointCount(), stored);
+        EXPECT_EQ(holds(c.dir), held);
+        blocked.Lift();
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            Restart();
+            EXPECT_EQ((U32)T_NAV_TWR_nGetWaypointCount(), stored);
+            EXPECT_EQ(holds(c.dir), held);
+        }
         wpm::ResetPage();
         T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
     }

@@ -6,7 +6,10 @@ for the old one's processes to end, pairs each helper it starts with its own
 name, and leaves alone a process that has one of its ids now; one tree under
 other spellings is the same unit's. A folder has one owner: a run leaves a
 running unit's folder alone, and while a run or a start works in a folder
-the others refuse it, naming the holder, until it is done or killed.
+the others refuse it, and any folder in or around it, naming the holder,
+until it is done (its clean-up after an interrupt too) or killed; a folder
+in or around a running unit's is refused. What a script killed on its way
+left running ends at the next stop or run of its folder.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob
@@ -194,20 +197,20 @@ class ByHand(unittest.TestCase):
                     SENSOR_GATE=os.path.join(self.tmp, 'sensorgate'), STUBBORN='1' if stubborn else '')
 
     def kill_script(self, name):
-        """Every shell of the script (started or forked) killed at once, as
-        by kill -9: what it started from them runs on."""
+        """Every shell of the script (started or forked) the test ran killed
+        at once, as by kill -9: what it started from them runs on."""
         script = os.path.realpath(os.path.join(ROOT, 'scripts', name))
         stopped = set()
         while True:
             found = set()
-            for pid in os.listdir('/proc'):
+            for pid in processes_of(self.tmp):
                 try:
-                    with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                    with open('/proc/%d/cmdline' % pid, 'rb') as f:
                         words = f.read().decode(errors='replace').split('\0')
                 except OSError:
                     continue
-                if any(w and os.path.realpath(w) == script for w in words[1:2]):
-                    found.add(int(pid))
+                if len(words) > 1 and os.path.realpath(words[1]) == script:
+                    found.add(pid)
             if found <= stopped:
                 break
             for pid in found - stopped:

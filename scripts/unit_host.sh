@@ -449,58 +449,225 @@ card_folder() { readlink "$ROOT/dev/mmcblk0p1" 2>/dev/null || true; }
 # ---- one owner a folder ----------------------------------------------------------
 
 # A run, a unit's start or stop and a card move each hold the folder they
-# work in (made when missing) while they run: a lock on the folder itself,
-# held by flock(1) around the script, so that it ends with the script however
-# that ends (killed too) and nothing the script starts holds it on. The
-# script runs again under the lock (TARROW_FOLDER_HELD tells it so); when
-# another holds the folder, it is named and this one ends with status 1, the
-# folder as it was. A folder taken is emptied, never removed: the lock stays
-# on it. What is said here goes to stderr only: nothing into the folder.
+# work in (made when missing) while they run, and with it what lies in it and
+# around it: the script as started (the holder) takes a lock of its own on
+# the folder and a shared one on each folder around it, and runs the script
+# again (the worker) without them, so nothing the worker starts holds them
+# on. A folder held, one in it (its shared lock fails) and one around it (the
+# shared locks keep it from a lock of its own) are refused: the holder is
+# named and the script ends with status 1, the folder as it was. What the
+# worker starts carries the hold's marks in its environment (TARROW_HOLD_DIR,
+# TARROW_HOLD_ID): once the worker has ended, however that was, the holder
+# ends what of it still runs before it lets go; an interrupt or a TERM ends
+# the worker first (its own clean-up runs), the locks last. A holder killed
+# outright leaves that to the next script on the folder, or on one in or
+# around it. A folder taken is emptied, never removed: the lock stays on it.
+# What is said here goes to stdout and stderr only: nothing into a folder
+# held by another.
 hold_folder() { # dir name-of-its-variable script [words...]
-    local dir=$1 st=0 me=${0#"$PWD"/}
+    local dir=$1 me=${0#"$PWD"/} up made= fd st i=0 worker= ign= k v reset=--default-signal=INT
+    local -a around=() fds=()
     if [ -z "$dir" ]; then echo "$me: $2 may not be /" >&2; exit 1; fi
     shift 2
-    if [ "${TARROW_FOLDER_HELD:-}" = "$dir" ]; then
-        unset TARROW_FOLDER_HELD
-        return 0
+    # The worker, run by its holder.
+    if [ "${TARROW_HOLD_DIR:-}" = "$dir" ] && [ "${TARROW_HOLD_ID%%.*}" = "$PPID" ]; then return 0; fi
+    up=$dir
+    while [ -n "$up" ]; do
+        up=${up%/*}
+        around=("${up:-/}" "${around[@]}")
+    done
+    # The folders around it that are there; the others once made.
+    while ((i < ${#around[@]})) && [ -d "${around[i]}" ]; do share_folder "${around[i++]}"; done
+    if [ ! -d "$dir" ]; then
+        made=${around[i]:-$dir}
+        mkdir -p -- "$dir" || { echo "$me: cannot make the folder $dir" >&2; exit 1; }
     fi
-    mkdir -p -- "$dir" || { echo "$me: cannot make the folder $dir" >&2; exit 1; }
-    TARROW_FOLDER_HELD=$dir flock -n -o -E 99 "$dir" "$@" || st=$?
-    if [ "$st" = 99 ]; then
-        echo "$me: ${dir#"$PWD"/} is in use by $(folder_holder "$dir"): not touched" >&2
-        exit 1
-    fi
+    while ((i < ${#around[@]})); do share_folder "${around[i++]}"; done
+    exec {fd}<"$dir"
+    fds+=("$fd")
+    st=0
+    flock -n -x -E 99 "$fd" || st=$?
+    if [ "$st" = 99 ]; then refuse_held "$dir" "$dir"; fi
+    [ "$st" = 0 ] || { echo "$me: cannot lock the folder $dir" >&2; unmake; exit 1; }
+    start_time $$
+    hold_id=$$.$started
+    end_left_running "$dir" before || { unmake; exit 1; }
+
+    # An interrupt from the terminal reaches the worker too; a TERM or a
+    # hang-up is passed on to it. Started in the background, it would ignore
+    # interrupts, unless this script was started so.
+    trap 'if [ -n "$worker" ]; then kill -TERM "$worker" 2>/dev/null || true; fi' TERM HUP
+    trap : INT
+    while read -r k v; do [ "$k" != SigIgn: ] || ign=$v; done < "/proc/$$/status"
+    (( (16#${ign:-0} & 2) == 0 )) || reset=--
+    (
+        for fd in "${fds[@]}"; do exec {fd}<&-; done
+        export TARROW_HOLD_DIR=$dir TARROW_HOLD_ID=$hold_id
+        exec env "$reset" "$@"
+    ) <&0 &
+    worker=$!
+    while kill -0 "$worker" 2>/dev/null; do
+        st=0
+        wait "$worker" || st=$?
+    done
+    end_left_running "$dir" after || true
     exit "$st"
 }
-# Who holds the folder, from the kernel's list of locks: "scripts/run
-# (process N)", the script flock runs, or "another script" when it let go
-# meanwhile.
-folder_holder() { # dir
-    local dev ino key pid= child= word= prev= f
-    local -a fields argv
-    if read -r dev ino < <(stat -c '%D %i' "$1" 2>/dev/null); then
-        dev=$((16#$dev))
-        key=$(printf '%02x:%02x:%s' $(( (dev >> 8) & 0xfff )) $(( (dev & 0xff) | ((dev >> 12) & 0xfff00) )) "$ino")
-        # Its device as the list spells it, or on a file system that
-        # numbers devices apart from it, its inode alone.
-        while read -r -a fields; do
-            [ "${fields[1]}" = FLOCK ] || continue
-            if [ "${fields[5]}" = "$key" ]; then pid=${fields[4]}; break; fi
-            [[ ${fields[5]} != *":$ino" ]] || pid=${pid:-${fields[4]}}
-        done < /proc/locks
-    fi
-    if [ -n "$pid" ] && mapfile -d '' -t argv 2>/dev/null < "/proc/$pid/cmdline"; then
-        # flock's words: ... DIR SCRIPT WORDS...
-        for f in "${argv[@]}"; do
-            if [ "$prev" = "$1" ]; then word=$f; break; fi
-            prev=$f
-        done
-        read -r child _ 2>/dev/null < "/proc/$pid/task/$pid/children" || true
-    fi
-    if [ -n "$word" ]; then
-        echo "${word#"$PWD"/} (process ${child:-$pid})"
+# A shared lock on a folder around the one to hold (hold_folder's fds); one
+# that cannot be opened is passed over: none of these scripts holds it.
+share_folder() { # folder
+    local fd st=0
+    { exec {fd}<"$1"; } 2>/dev/null || return 0
+    flock -n -s -E 99 "$fd" || st=$?
+    if [ "$st" = 99 ]; then refuse_held "$dir" "$1"; fi
+    if [ "$st" = 0 ]; then fds+=("$fd"); else exec {fd}<&-; fi
+}
+# The folders hold_folder made go again (those still empty), from the folder up.
+unmake() {
+    local d=$dir
+    [ -n "$made" ] || return 0
+    while rmdir -- "$d" 2>/dev/null && [ "$d" != "$made" ]; do d=${d%/*}; done
+}
+# A refusal of the folder, held or in or around one held; the script ends.
+refuse_held() { # dir held
+    local me=${0#"$PWD"/} d=${1#"$PWD"/} h
+    if [ "$2" != "$1" ]; then
+        echo "$me: $d lies in ${2#"$PWD"/}, which is in use by $(hold_worker "$2"): not touched" >&2
+    elif h=$(held_inside "$1"); then
+        echo "$me: $d holds ${h#"$PWD"/}, which is in use by $(hold_worker "$h"): not touched" >&2
     else
-        echo "another script"
+        echo "$me: $d is in use by $(hold_worker "$1"): not touched" >&2
+    fi
+    unmake
+    exit 1
+}
+
+# Every process that carries a hold's marks: "pid start-time hold-id dir" in $marked.
+marked_procs() {
+    local f pid e dir id
+    marked=()
+    for f in $(grep -l -z -e '^TARROW_HOLD_ID=' /proc/[0-9]*/environ 2>/dev/null || true); do
+        pid=${f#/proc/}
+        pid=${pid%/environ}
+        dir= id=
+        while IFS= read -r -d '' e; do
+            case $e in
+            TARROW_HOLD_DIR=*) dir=${e#*=} ;;
+            TARROW_HOLD_ID=*) id=${e#*=} ;;
+            esac
+        done 2>/dev/null < "$f"
+        if [ -n "$dir" ] && [ -n "$id" ] && alive "$pid" && start_time "$pid"; then
+            marked+=("$pid $started $id $dir")
+        fi
+    done
+}
+# The process still runs, the one that started then (an id may be another's by now).
+same_process() { # pid start-time
+    alive "$1" && start_time "$1" && [ "$started" = "$2" ]
+}
+# The hold's holder still runs: its id is the holder's id and start time.
+hold_live() { # hold-id
+    same_process "${1%%.*}" "${1#*.}"
+}
+# One folder is the other, in it or around it.
+in_or_around() { # dir dir
+    [ "$1" = "$2" ] || [[ $1 == "$2"/* ]] || [[ $2 == "$1"/* ]]
+}
+# The worker of a live hold of DIR, "scripts/run (process N)", or "another
+# script" (one whose marks this user cannot read, or gone meanwhile).
+hold_worker() { # dir
+    local rec pid st id dir s
+    local -a fields argv
+    marked_procs
+    for rec in "${marked[@]}"; do
+        read -r pid st id dir <<< "$rec"
+        [ "$dir" = "$1" ] && hold_live "$id" || continue
+        read -r s 2>/dev/null < "/proc/$pid/stat" || continue
+        read -r -a fields <<< "${s##*) }" # state ppid ...
+        [ "${fields[1]}" = "${id%%.*}" ] || continue
+        mapfile -d '' -t argv 2>/dev/null < "/proc/$pid/cmdline" || continue
+        echo "${argv[1]#"$PWD"/} (process $pid)"
+        return
+    done
+    echo "another script"
+}
+# A folder in DIR that a live hold holds, printed; fails when there is none.
+held_inside() { # dir
+    local rec pid st id dir
+    marked_procs
+    for rec in "${marked[@]}"; do
+        read -r pid st id dir <<< "$rec"
+        if [[ $dir == "$1"/* ]] && hold_live "$id"; then
+            echo "$dir"
+            return 0
+        fi
+    done
+    return 1
+}
+# What scripts that held DIR, or a folder in or around it, left running
+# (their holders gone) ends, and with "after" what this hold's worker did:
+# TERM, and KILL to what is left after 5 s (x TARROW_PATIENCE). A unit
+# scripts/unit left running on purpose (its folder's procs/kept names the
+# hold that started it) stays: in DIR itself the script sees to it; in a
+# folder in or around DIR it refuses DIR ("before": status 1, said why).
+# Fails too when something outlives the KILL.
+end_left_running() { # dir before|after
+    local me=${0#"$PWD"/} rec pid st id dir kept d u session i round deadline
+    local -a pids=() starts=() names=()
+    local -A quiet=()
+    marked_procs
+    for rec in "${marked[@]}"; do
+        read -r pid st id dir <<< "$rec"
+        [ "$pid" != $$ ] && in_or_around "$dir" "$1" || continue
+        # Another script's that holds its folder still (one this user may not see).
+        [ "$id" = "$hold_id" ] || ! hold_live "$id" || continue
+        kept=
+        read -r kept 2>/dev/null < "$dir/procs/kept" || true
+        if [ "$kept" = "$id" ]; then
+            [ "$dir" != "$1" ] && [ "$2" = before ] || continue
+            d=${1#"$PWD"/} u=${dir#"$PWD"/} session=
+            read -r session 2>/dev/null < "$dir/unit.pid" || true
+            if [[ $dir == "$1"/* ]]; then d="$d holds $u"; else d="$d lies in $u"; fi
+            echo "$me: $d, where a unit scripts/unit started runs${session:+ (its session $session)}: not touched" \
+                "(UNIT_DIR=$u scripts/unit stop ends it)" >&2
+            return 1
+        fi
+        pids+=("$pid") starts+=("$st")
+        # A unit's helpers say nothing of an end they were sent.
+        [ ! -d "$dir/procs" ] || [ -e "$dir/procs/kept" ] || quiet[$dir]=1
+    done
+    ((${#pids[@]})) || return 0
+    for dir in "${!quiet[@]}"; do : > "$dir/procs/stopping" 2>/dev/null || true; done
+    for round in TERM KILL; do
+        for i in "${!pids[@]}"; do
+            if same_process "${pids[i]}" "${starts[i]}"; then
+                [ "$round" = KILL ] || names+=("$(cat "/proc/${pids[i]}/comm" 2>/dev/null)")
+                kill -"$round" "${pids[i]}" 2>/dev/null || true
+            else
+                unset 'pids[i]' 'starts[i]'
+            fi
+        done
+        ((${#pids[@]})) || break
+        clock
+        deadline=$(( NOW + 5 * patience_ms ))
+        while :; do
+            for i in "${!pids[@]}"; do
+                same_process "${pids[i]}" "${starts[i]}" || unset 'pids[i]' 'starts[i]'
+            done
+            ((${#pids[@]})) || break
+            clock
+            (( NOW <= deadline )) || break
+            sleep 0.02
+        done
+        ((${#pids[@]})) || break
+    done
+    if [ "$2" = before ] && ((${#names[@]})); then
+        echo "$me: ended what an earlier script left running for ${1#"$PWD"/}: $(printf '%s\n' "${names[@]}" | sort | uniq -c |
+            awk '{ printf "%s%s", sep, $2 ($1 > 1 ? " x" $1 : ""); sep = ", " }')"
+    fi
+    if ((${#pids[@]})); then
+        echo "$me: processes ${pids[*]} left running for ${1#"$PWD"/} did not end" >&2
+        return 1
     fi
 }
 # A unit scripts/unit started in ROOT, or a helper of it, still runs: its

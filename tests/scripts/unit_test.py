@@ -6,7 +6,10 @@ for the old one's processes to end, pairs each helper it starts with its own
 name, and leaves alone a process that has one of its ids now; one tree under
 other spellings is the same unit's. A folder has one owner: a run leaves a
 running unit's folder alone, and while a run or a start works in a folder
-the others refuse it, naming the holder, until it is done or killed.
+the others refuse it, and any folder in or around it, naming the holder,
+until it is done (its clean-up after an interrupt too) or killed; a folder
+in or around a running unit's is refused. What a script killed on its way
+left running ends at the next stop or run of its folder.
 
 BUILD_DIR names the build whose programs run (ctest gives its own)."""
 import glob
@@ -60,6 +63,37 @@ def session_running(sid):
     return False
 
 
+def signal_if_there(pid, sig):
+    try:
+        os.kill(pid, sig)
+    except ProcessLookupError:
+        pass
+
+
+def processes_of(folder):
+    """pid -> name of every process but this one whose command line or
+    environment names the folder (zombies aside)."""
+    found = {}
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open('/proc/%s/stat' % pid) as f:
+                if f.read().rsplit(')', 1)[1].split()[0] == 'Z':
+                    continue
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                words = f.read().split(b'\0')
+            with open('/proc/%s/environ' % pid, 'rb') as f:
+                words += [e.split(b'=', 1)[-1] for e in f.read().split(b'\0')]
+            with open('/proc/%s/comm' % pid) as f:
+                name = f.read().strip()
+        except (OSError, IndexError):
+            continue
+        if any(folder.encode() in w for w in words):
+            found[int(pid)] = name
+    return found
+
+
 def tree(folder):
     """Every path under the folder with its kind, size and time of change."""
     found = {}
@@ -89,7 +123,13 @@ class ByHand(unittest.TestCase):
 
     def end_everything(self):
         self.end_sessions()
+        self.end_processes()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def end_processes(self):
+        """Whatever else runs for the test's folder."""
+        for pid in processes_of(self.tmp):
+            signal_if_there(pid, signal.SIGKILL)
 
     def script(self, *words, checkout=ROOT, unit_dir=None, env=None):
         """A script of the checkout (as reached), run from there; UNIT_DIR the test's unless given,
@@ -107,10 +147,11 @@ class ByHand(unittest.TestCase):
             err.seek(0)
             return st, out.read(), err.read()
 
-    def stand_in_cmake(self, gate=True):
+    def stand_in_cmake(self, gate=True, status=3):
         """Variables under which a script's build is a stand-in for cmake: at
         a gate until the test lets it go (let_go) or kills it, the script
-        holding its folder meanwhile; or, without the gate, failing at once."""
+        holding its folder meanwhile; or, without the gate, ending at once
+        with the status given (failing unless told)."""
         bin_dir = os.path.join(self.tmp, 'bin')
         if not os.path.isdir(bin_dir):
             os.mkdir(bin_dir)
@@ -119,18 +160,64 @@ class ByHand(unittest.TestCase):
                 f.write('#!/bin/sh\n[ -z "$CMAKE_GATE" ] || read -r _ < "$CMAKE_GATE"\nexit "${CMAKE_STATUS:-0}"\n')
             os.chmod(os.path.join(bin_dir, 'cmake'), 0o755)
         env = {'PATH': bin_dir + os.pathsep + os.environ['PATH']}
-        env.update({'CMAKE_GATE': os.path.join(self.tmp, 'gate')} if gate else {'CMAKE_STATUS': '3'})
+        env.update({'CMAKE_GATE': os.path.join(self.tmp, 'gate')} if gate else {'CMAKE_STATUS': str(status)})
         return env
 
-    def let_go(self):
+    def at_gate(self, gate, what, seconds=20):
+        """Once something waits at the gate (a FIFO in the test's folder): a
+        descriptor to let it go with, closed when the test ends."""
         def opened():
             try:
-                return os.open(os.path.join(self.tmp, 'gate'), os.O_WRONLY | os.O_NONBLOCK)
+                return os.open(os.path.join(self.tmp, gate), os.O_WRONLY | os.O_NONBLOCK)
             except OSError:  # nobody at the gate yet
                 return None
-        fd = wait_until('a build at the gate', opened)
-        os.write(fd, b'go\n')
-        os.close(fd)
+        fd = wait_until(what, opened, seconds)
+        self.addCleanup(os.close, fd)
+        return fd
+
+    def let_go(self):
+        os.write(self.at_gate('gate', 'a build at the gate'), b'go\n')
+
+    def stand_in_build(self, stubborn=False):
+        """Variables under which scripts/unit takes its programs from a build
+        folder of this build's simulated GPS and a stand-in for sensorfeed
+        that waits at a gate (at_gate('sensorgate')), the start waiting on it
+        meanwhile (its waits made endless); a stubborn one takes no notice of
+        TERM."""
+        build = os.path.join(self.tmp, 'stand-in-build')
+        if not os.path.isdir(build):
+            os.makedirs(os.path.join(build, 'tools'))
+            open(os.path.join(build, 'CMakeCache.txt'), 'w').close()
+            os.symlink(os.path.join(BUILD, 'tools', 'nmeafeed'), os.path.join(build, 'tools', 'nmeafeed'))
+            os.mkfifo(os.path.join(self.tmp, 'sensorgate'))
+            with open(os.path.join(build, 'tools', 'sensorfeed'), 'w') as f:
+                f.write('#!/bin/sh\n[ -z "$STUBBORN" ] || trap "" TERM\nread -r _ < "$SENSOR_GATE"\n')
+            os.chmod(os.path.join(build, 'tools', 'sensorfeed'), 0o755)
+        return dict(self.stand_in_cmake(gate=False, status=0), BUILD_DIR=build, TARROW_PATIENCE='1000',
+                    SENSOR_GATE=os.path.join(self.tmp, 'sensorgate'), STUBBORN='1' if stubborn else '')
+
+    def kill_script(self, name):
+        """Every shell of the script (started or forked) the test ran killed
+        at once, as by kill -9: what it started from them runs on."""
+        script = os.path.realpath(os.path.join(ROOT, 'scripts', name))
+        stopped = set()
+        while True:
+            found = set()
+            for pid in processes_of(self.tmp):
+                try:
+                    with open('/proc/%d/cmdline' % pid, 'rb') as f:
+                        words = f.read().decode(errors='replace').split('\0')
+                except OSError:
+                    continue
+                if len(words) > 1 and os.path.realpath(words[1]) == script:
+                    found.add(pid)
+            if found <= stopped:
+                break
+            for pid in found - stopped:
+                signal_if_there(pid, signal.SIGSTOP)
+            stopped |= found
+        for pid in stopped:
+            signal_if_there(pid, signal.SIGKILL)
 
     def background(self, *words, env):
         """A script started in a session of its own, not waited for; its
@@ -138,16 +225,18 @@ class ByHand(unittest.TestCase):
         out = open(os.path.join(self.tmp, words[0] + '.out'), 'w+')
         self.addCleanup(out.close)
         p = subprocess.Popen([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT,
-                             env=dict(self.env, TARROW_PATIENCE='%g' % waits.scale(), **env), stdout=out,
-                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+                             env=dict(self.env, **dict({'TARROW_PATIENCE': '%g' % waits.scale()}, **env)), stdout=out,
+                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
+                             # An interrupt ends it, as one from a terminal does.
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.addCleanup(p.wait)
         self.addCleanup(lambda: session_running(p.pid) and os.killpg(p.pid, signal.SIGKILL))
         return p, out
 
-    def refused_as_in_use(self, words, by):
+    def refused_as_in_use(self, words, by, env=None):
         """The script refuses the test's folder, naming the script that holds
         it and its process; that process's id."""
-        st, out, err = self.script(*words, env={'RUN_DIR': self.unit})
+        st, out, err = self.script(*words, env=dict(env or {}, RUN_DIR=self.unit))
         self.assertEqual(st, 1, out + err)
         m = re.search(r'%s is in use by scripts/%s \(process (\d+)\): not touched' % (re.escape(self.unit), by), err)
         self.assertIsNotNone(m, err)
@@ -293,9 +382,10 @@ class ByHand(unittest.TestCase):
             with self.subTest(words=words):
                 refusals.append(self.refused_as_in_use(words, 'run'))
                 self.assertEqual(os.stat(report).st_ino, mark)
-        # Killed, the run lets go of the folder: a unit starts there.
+        # Killed, the run lets go of the folder, and nothing it started runs on: a unit starts there.
         os.kill(self.holder(refusals, 'run'), signal.SIGKILL)
         run.wait(timeout=60 * waits.scale())
+        self.assertEqual(processes_of(self.unit), {})
         st, out, err = self.script('unit')
         self.assertEqual(st, 0, out + err)
         self.assertIn('removing the previous run', out)
@@ -314,6 +404,114 @@ class ByHand(unittest.TestCase):
         self.assertEqual(first.wait(timeout=600 * waits.scale()), 0)
         said.seek(0)
         self.assertIn('the unit runs in %s' % self.unit, said.read())
+        self.stop(0)
+
+    def test_what_a_killed_script_left_running_ends_at_the_next_stop_or_run_of_its_folder(self):
+        # The script killed, what it had running then, the next script there.
+        cases = [
+            ('run', {'socat', 'cat', 'nmeafeed', 'sensorfeed', 'tarrow'}, ('unit', 'stop')),
+            ('run', {'socat', 'cat', 'nmeafeed', 'sensorfeed', 'tarrow'}, ('run',)),
+            # A start killed after its helpers, before its unit.
+            ('unit', {'socat', 'cat', 'nmeafeed', 'sensorfeed'}, ('unit', 'stop')),
+            ('unit', {'socat', 'cat', 'nmeafeed', 'sensorfeed'}, ('run',)),
+        ]
+        for killed, running, after in cases:
+            with self.subTest(killed=killed, after=after):
+                self.end_processes()
+                shutil.rmtree(self.unit, ignore_errors=True)
+                if killed == 'run':
+                    self.background('run', env=dict(self.stand_in_cmake(gate=False, status=0), RUN_DIR=self.unit))
+                    # Its first unit up, its helpers and the demonstration's beside it.
+                    wait_until('the run\'s first unit showing a page',
+                               lambda: os.path.exists(os.path.join(self.unit, 'dev', 'fb0.pan')), 300)
+                else:
+                    self.background('unit', env=self.stand_in_build())
+                    self.at_gate('sensorgate', 'the start at its sensorfeed', 300)
+                self.kill_script(killed)
+                self.assertLessEqual(running, set(processes_of(self.unit).values()))
+
+                st, out, err = self.script(*after, env=dict(self.stand_in_cmake(gate=False), RUN_DIR=self.unit))
+                self.assertEqual(processes_of(self.unit), {}, out + err)
+                self.assertIn('left running', out + err)
+                if after == ('run',):
+                    self.assertEqual(st, 1, out + err)
+                    self.assertIn('the build failed', err)
+
+    def test_an_interrupted_start_holds_its_folder_until_its_clean_up_is_done(self):
+        # Its helpers up, the start is interrupted (Ctrl-C) while it waits on
+        # sensorfeed, which takes no notice of TERM: its clean-up waits for it.
+        first, _ = self.background('unit', env=self.stand_in_build(stubborn=True))
+        gate = self.at_gate('sensorgate', 'the start at its sensorfeed', 300)
+        os.killpg(first.pid, signal.SIGINT)
+        self.holder([self.refused_as_in_use(('unit',), 'unit', env=self.stand_in_cmake(gate=False))], 'unit')
+        # sensorfeed let go: the clean-up done, nothing of the start runs and the folder is free.
+        os.write(gate, b'go\n')
+        first.wait(timeout=120 * waits.scale())
+        self.assertEqual(processes_of(self.unit), {})
+        st, out, err = self.script('unit', env=self.stand_in_cmake(gate=False))
+        self.assertEqual(st, 1, out + err)
+        self.assertIn('removing the previous run', out)
+        self.assertIn('the build failed', err)
+
+    def test_a_folder_in_or_around_a_held_one_is_refused(self):
+        # The run's folder lies in an earlier run's.
+        outer = os.path.join(self.tmp, 'outer')
+        held = os.path.join(outer, 'run')
+        os.makedirs(outer)
+        open(os.path.join(outer, '.tarrow-run'), 'w').close()
+        run, _ = self.background('run', env=dict(self.stand_in_cmake(), RUN_DIR=held,
+                                                 BUILD_DIR=os.path.join(self.tmp, 'build')))
+        report = os.path.join(held, 'run.log')
+        wait_until('the run in its folder', lambda: os.path.exists(report))
+        marks = {path: os.stat(path).st_ino for path in (report, os.path.join(outer, '.tarrow-run'))}
+        inside = os.path.join(held, 'pos')
+        # words, its folder, what it says
+        cases = [
+            (('unit',), {'UNIT_DIR': inside}, '%s lies in %s, which' % (inside, held)),
+            (('run',), {'RUN_DIR': outer}, '%s holds %s, which' % (outer, held)),
+            (('unit', 'stop'), {'UNIT_DIR': outer}, '%s holds %s, which' % (outer, held)),
+            (('card', 'out'), {'UNIT_DIR': outer}, '%s holds %s, which' % (outer, held)),
+        ]
+        refusals = []
+        for words, where, said in cases:
+            with self.subTest(words=words, where=where):
+                st, out, err = self.script(*words, env=dict(self.stand_in_cmake(gate=False), **where))
+                self.assertEqual({path: os.stat(path).st_ino for path in marks}, marks)
+                self.assertFalse(os.path.exists(inside), 'made: ' + inside)
+                self.assertEqual(st, 1, out + err)
+                m = re.search(r'%s is in use by scripts/run \(process (\d+)\): not touched' % re.escape(said), err)
+                self.assertIsNotNone(m, err)
+                refusals.append(int(m.group(1)))
+        os.kill(self.holder(refusals, 'run'), signal.SIGKILL)
+        run.wait(timeout=60 * waits.scale())
+
+    def test_a_folder_in_or_around_a_running_units_is_refused(self):
+        # The unit's folder lies in an earlier run's.
+        outer = os.path.join(self.tmp, 'outer')
+        os.makedirs(outer)
+        open(os.path.join(outer, '.tarrow-run'), 'w').close()
+        self.unit = os.path.join(outer, 'unit')
+        self.env['UNIT_DIR'] = self.unit
+        self.start()
+        sessions = self.sessions()
+        marks = {path: os.stat(path).st_ino for path in
+                 (os.path.join(outer, '.tarrow-run'), os.path.join(self.unit, 'unit.pid'))}
+        inside = os.path.join(self.unit, 'inner')
+        running = 'where a unit scripts/unit started runs (its session %d): not touched' % sessions['the unit']
+        # words, its folder, what it says
+        cases = [
+            (('run',), {'RUN_DIR': outer}, '%s holds %s, %s' % (outer, self.unit, running)),
+            (('unit',), {'UNIT_DIR': inside}, '%s lies in %s, %s' % (inside, self.unit, running)),
+        ]
+        for words, where, said in cases:
+            with self.subTest(words=words, where=where):
+                st, out, err = self.script(*words, env=dict(self.stand_in_cmake(gate=False), **where))
+                self.assertEqual({path: os.stat(path).st_ino for path in marks}, marks)
+                self.assertFalse(os.path.exists(inside), 'made: ' + inside)
+                for name, sid in sessions.items():
+                    self.assertTrue(session_running(sid), name + ' ended')
+                self.assertEqual(st, 1, out + err)
+                self.assertIn(said, err)
         self.stop(0)
 
     def test_a_helper_that_dies_is_named(self):

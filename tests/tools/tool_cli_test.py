@@ -124,6 +124,9 @@ CASES = {
 # the next run writing in its folder takes away; LIVE, a live process's, stays. A tool that fails
 # with an earlier output's file there ("=old") says in its help what a failure leaves.
 OUT = "f/x"  # below a plain file: no folder or file can be made there
+# The keypad as a plain file in the device root (beside the working folder), which takes whatever
+# is written to it.
+KEYPAD = ("../devroot/", "../devroot/dev/", "../devroot/dev/input/", "../devroot/dev/input/event6")
 DEAD = str(4 * 1024 * 1024)  # above the highest process id Linux gives
 
 
@@ -234,6 +237,12 @@ ENDS = [
     ("tide_node_tables", ["--check", "F"], ("F|",), 1, "F: not a regular file"),
     ("fuzzpack", ["--names", "F", ".", "o"], ("F|",), 1, "F: not a regular file"),
     ("dongle", ["/dev/null", "F"], ("F|",), 1, "not a regular file: 'F'"),
+    ("fbshot", ["F", "0", "o.png"], ("F|",), 1, "F: not a regular file"),
+    ("fbshot", ["fb", "-", "o.png"], ("fb", "fb.pan|"), 1, "fb.pan: not a regular file"),
+    # With a keypad to write to, a tap would go on to read the log.
+    ("sendkey", ["--log", "F", "MENU", "tap"], KEYPAD + ("F|",), 1, "F: not a regular file"),
+    ("sendkey", ["--log", "missing.log", "--wait", "1", "MENU", "tap"], KEYPAD, 1,
+     "missing.log: No such file or directory"),
     # A row that cannot be read: named with its line.
     ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
      ("o.tsv=1\tACHARE\tPLA\tx\t12\t-\n",), 1, "o.tsv:1: not a whole number"),
@@ -531,6 +540,8 @@ class ToolCommandLines(unittest.TestCase):
                 self.release()
                 shutil.rmtree(self.work)
                 os.mkdir(self.work)
+                if os.path.exists(self.env["TARROW_DEVROOT"]):
+                    shutil.rmtree(self.env["TARROW_DEVROOT"])
                 self.make(given)
                 before = self.contents()
                 # A read-only file: root could write it.

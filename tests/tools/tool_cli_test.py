@@ -116,7 +116,8 @@ CASES = {
 # tool, its words, what the empty working folder is given first (a name ending in "/" a folder, in "|"
 # a FIFO, "NAME=TEXT" a file holding TEXT, any other an empty file; "ro:" before it, a read-only file,
 # and the tool runs without root's right to write any file; "ap:", an append-only file, which can be
-# opened to write but not replaced), the status and what stderr must name.
+# opened to write but not replaced: only root can make one, so for another user the row is skipped,
+# saying why), the status and what stderr must name.
 # No traceback, nothing on stdout (no file named as written, no layout or log before the refusal), a
 # failure's reason on one line, and the folder holds just what it was given, each file as it was:
 # nothing a tool made is left behind, and no file it would replace has changed. The one exception: a
@@ -148,6 +149,13 @@ def set_flags(path, value):
         fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("i", value))
     finally:
         os.close(fd)
+
+
+def may_set_append_only():
+    """This process holds the capability the append-only flag takes (CAP_LINUX_IMMUTABLE, root's)."""
+    with open("/proc/self/status") as f:
+        caps = next(line.split()[1] for line in f if line.startswith("CapEff:"))
+    return bool(int(caps, 16) >> 9 & 1)
 
 
 def unprivileged():
@@ -507,6 +515,10 @@ class ToolCommandLines(unittest.TestCase):
                 if read_only:
                     os.chmod(path, 0o444)
                 if append_only:
+                    # Root (CI) runs these; a user without the right cannot make the file.
+                    if not may_set_append_only():
+                        self.skipTest("an append-only file takes CAP_LINUX_IMMUTABLE (root's) to make, which "
+                                      "this user lacks")
                     self.append_only.append(path)
                     try:
                         set_flags(path, flags(path) | FS_APPEND_FL)

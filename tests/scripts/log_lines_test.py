@@ -13,9 +13,9 @@ and each call of one with a pattern written out is checked.
 The unit's lines are read from its sources: the format strings of its calls
 (a string argument, a `const char*` only ever given strings, or __func__ put
 in place of its conversion, any other argument standing for whatever it may
-print there) and every other string in them. A pattern is held by a line when a line that format prints holds
-a match of it that begins on three of the format's own characters (an
-argument alone holds nothing)."""
+print there) and every other string in them. A pattern is held by a line
+when a line that format prints holds a match of it that begins on three of
+the format's own characters (an argument alone holds nothing)."""
 import functools
 import glob
 import itertools
@@ -303,6 +303,8 @@ def regex_of_test(raw):
 # The scripts' own words for a line of the unit's log: an entry of
 # log_lines, or a variable given one.
 LOG_ENTRY = r'\$\{log_lines\[[^]]*\]\}'
+# A function's first line: its indent, its name, the rest after its brace
+# (a body closes on a line of its own at that indent, or on the first line).
 DEFINITION = re.compile(r'(\s*)([A-Za-z_]\w*)\s*\(\)\s*\{(.*)$')
 # A word that is all of one of the function's arguments: $1, ${2}, ${3:-30}.
 POSITIONAL = re.compile(r'\$(?:([1-9])|\{([1-9][0-9]*)(?:[:-][^}]*)?\})')

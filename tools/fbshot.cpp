@@ -1,10 +1,12 @@
 // Writes one page of the frame-buffer stand-in file as a PNG.
 #include "tool_args.h"
 
+#include <errno.h>
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -19,20 +21,30 @@ PNG: page PAGE (0 to 3), or with "-" or no PAGE the page on the screen, from
 the pan position kept beside the file in FB.pan. OUT.png defaults to
 pageN.png in the current folder; its name is printed.
 
-Exit status: 0 written, 1 FB unreadable or short or OUT.png not written, 2 usage.
+Exit status: 0 written, 1 FB or FB.pan unreadable or no regular file, FB short, or
+OUT.png not written, 2 usage.
 )help";
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 480;
 constexpr long PAGE_BYTES = WIDTH * HEIGHT * 2;
 
-int ShownPage(const std::string& fbPath)
+// The page on the screen, in *page: 0 without a pan file or a pan position in it. A pan file that
+// is there but cannot be read as one (a FIFO would keep fbshot waiting for a writer) is refused.
+bool ShownPage(const std::string& fbPath, int* page)
 {
-    std::ifstream pan(fbPath + ".pan");
+    const std::string panPath = fbPath + ".pan";
+    *page = 0;
+    struct stat st;
+    if (stat(panPath.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    if (!tool::ReadableFile("fbshot", panPath.c_str()))
+        return false;
+    std::ifstream pan(panPath);
     unsigned x = 0, y = 0, yres = HEIGHT;
-    if (!(pan >> x >> y >> yres) || yres == 0)
-        return 0;
-    return (int)(y / yres);
+    if ((pan >> x >> y >> yres) && yres != 0)
+        *page = (int)(y / yres);
+    return true;
 }
 
 bool WritePng(FILE* f, const std::vector<unsigned short>& px)
@@ -89,11 +101,11 @@ int main(int argc, char** argv)
     args.Need(fb, "FB");
     if (args.Stop())
         return args.Status();
-    if (!tool::Readable("fbshot", fb))
+    if (!tool::ReadableFile("fbshot", fb))
         return 1;
     const std::string fbPath = fb;
-    if (page < 0)
-        page = ShownPage(fbPath);
+    if (page < 0 && !ShownPage(fbPath, &page))
+        return 1;
     std::string out = outPath ? outPath : "page" + std::to_string(page) + ".png";
     if (!tool::Writable("fbshot", out.c_str()))
         return 1;

@@ -65,8 +65,9 @@ std::string Help()
            "  --log FILE       the unit's log, for tap\n"
            "  --wait SECONDS   how long a tap waits for the log (above 0, up to 3600; default 10)\n"
            "\n"
-           "Exit status: 0 sent; 1 a bad command line, or no unit reading the keypad,\n"
-           "or a write failed; 3 a tap's key never showed in the log (it was let go).\n";
+           "Exit status: 0 sent; 1 a bad command line, a log FILE that is missing or no\n"
+           "regular file, no unit reading the keypad, or a write failed; 3 a tap's key\n"
+           "never showed in the log (it was let go).\n";
 }
 
 bool IsAction(const char* word)
@@ -204,6 +205,10 @@ int main(int argc, char** argv)
             args.Fail("tap needs --log FILE");
     if (args.Stop())
         return args.Status();
+    // A log that is no regular file (a FIFO would keep a tap waiting for a writer past --wait) is
+    // refused before a key goes out.
+    if (log != nullptr && !tool::ReadableFile("sendkey", log))
+        return 1;
     std::string path = P_HOST_DevicePath("/dev/input/event6");
     // Non-blocking: fails at once when no unit is reading the keypad.
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -284,19 +284,18 @@ inline double Share(const std::string& page, unsigned short colour)
     return page.empty() ? 0.0 : (double)n / (double)(page.size() / 2);
 }
 
-// VIEW until the unit logs the chart view as current (at most 16 views: with
-// a chart card or a lake card the bird's-eye views are in the round too).
-// The chart view is there once the receiver was found (the navigation's
-// registrations have run); each press waits for the view it brought, and a
-// press that left the view as it was is tried again.
+// VIEW until the unit logs the chart view as current. The views join the
+// round one by one once the receiver is found, the chart view among the
+// last, and VIEW steps round the views there are in a few milliseconds: so
+// the presses go on until the chart view comes or the time is up, never for
+// a number of views. Each press waits for the view it brought.
 inline bool ToChartView(TarrowRun& run, Unit& unit)
 {
     if (!run.WaitForOutput("cleanUpCardScreens", 60000))
         return false;
     const std::string brought = "T_VIEW_vSetNextBackgroundLayer: update CVEW to ";
-    std::string last;
     const auto end = Clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(60000));
-    for (int views = 0; views < 16 && Clock::now() < end;) {
+    while (Clock::now() < end) {
         const size_t from = run.Output().size();
         unit.Press(DKEY_VIEW);
         std::string view;
@@ -313,9 +312,6 @@ inline bool ToChartView(TarrowRun& run, Unit& unit)
             10000);
         if (view == "39")
             return true;
-        if (view != last)
-            ++views;
-        last = view;
     }
     return false;
 }

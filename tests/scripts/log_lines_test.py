@@ -5,12 +5,17 @@ prints is one the run accepts (tests/app/pos_demo_lines.txt) or a fault. A
 line the unit no longer prints, prints in other words, or prints anew would
 stop the tour at that step or at its end; here it fails at once.
 
+The scripts' waits are found in them: a function that tests a log line
+against an argument it is handed, or hands that argument on to one that
+does (through a variable, "$@" or a function inside another), is a wait,
+and each call of one with a pattern written out is checked.
+
 The unit's lines are read from its sources: the format strings of its calls
-(a string argument or __func__ put in place of its conversion, any other
-argument standing for whatever it may print there) and every other string
-in them. A pattern is held by a line when a line that format prints holds
-a match of it that begins on three of the format's own characters (an
-argument alone holds nothing)."""
+(a string argument, a `const char*` only ever given strings, or __func__ put
+in place of its conversion, any other argument standing for whatever it may
+print there) and every other string in them. A pattern is held by a line
+when a line that format prints holds a match of it that begins on three of
+the format's own characters (an argument alone holds nothing)."""
 import functools
 import glob
 import itertools
@@ -152,11 +157,39 @@ def format_tokens(fmt, args=()):
     return out, ''.join(next(iter(c)) if own else '\0' for c, _, own in out)
 
 
+def string_locals(tokens, names):
+    """(function, name) -> the strings a `const char*` of the function may
+    point to, where every value it is given is a string or a choice of
+    strings; None where it may be anything else."""
+    found = {}
+    for k in range(3, len(tokens) - 1):
+        if tokens[k][0] == 'i' and [t[1] for t in tokens[k - 3:k]] == ['const', 'char', '*'] and tokens[k + 1][1] == '=':
+            found[(names.get(tokens[k][2]), tokens[k][1])] = []
+    for k in range(1, len(tokens) - 2):
+        key = (names.get(tokens[k][2]), tokens[k][1])
+        if key not in found or found[key] is None or tokens[k + 1][1] != '=' or tokens[k + 2][1] == '=' \
+                or tokens[k - 1][1] in '.>=!<':
+            continue
+        value, j, depth = [], k + 2, 0
+        while j < len(tokens) and not (depth == 0 and tokens[j][1] in ';,'):
+            depth += (tokens[j][1] in '([{') - (tokens[j][1] in ')]}')
+            value.append(tokens[j])
+            j += 1
+        strings = [t[1] for t in value if t[0] == 's']
+        if (len(value) == 1 and strings) or (strings and '?' in (t[1] for t in value)):
+            found[key].extend(strings)
+        else:
+            found[key] = None
+    return found
+
+
 @functools.lru_cache(maxsize=None)
 def unit_lines():
     """Every line the unit's sources may print: (format, the strings put in
-    place of its conversions, None where anything) -> format_tokens."""
-    found = {}
+    place of its conversions, None where anything) -> format_tokens. A
+    format only ever handed to calls with its arguments is read with them;
+    any other with none known."""
+    found, bare = {}, set()
     for path in sorted(glob.glob(os.path.join(ROOT, 'src', '**', '*.*'), recursive=True)):
         if not path.endswith(('.cpp', '.h')):
             continue
@@ -164,14 +197,15 @@ def unit_lines():
             text = f.read()
         tokens = c_tokens(text)
         names = function_names(text)
+        pointers = string_locals(tokens, names)
         for k, (kind, value, line) in enumerate(tokens):
             if kind != 's':
                 continue
             fmt = value.rstrip('\r\n')
-            found.setdefault((fmt, ()), format_tokens(fmt))
             # A format handed to a call: the arguments after it, each
             # a string, __func__ or anything.
             if k == 0 or tokens[k - 1][1] not in '(,':
+                bare.add(fmt)
                 continue
             args, depth, j, arg = [], 0, k + 1, []
             while j < len(tokens) and depth >= 0:
@@ -187,9 +221,8 @@ def unit_lines():
                 else:
                     arg.append(t)
                 j += 1
-            if not args:
-                continue
-            # Each argument's strings: itself, or one of a choice's.
+            # Each argument's strings: itself, one of a choice's, or those
+            # of a pointer that only ever points to strings.
             choices = []
             for a in args:
                 strings = [t[1] for t in a if t[0] == 's']
@@ -199,13 +232,18 @@ def unit_lines():
                     choices.append([names[line]])
                 elif strings and '?' in (t[1] for t in a):
                     choices.append(strings)
+                elif len(a) == 1 and a[0][0] == 'i' and pointers.get((names.get(line), a[0][1])):
+                    choices.append(pointers[(names.get(line), a[0][1])])
                 else:
                     choices.append([None])
-            if all(c == [None] for c in choices) or math.prod(len(c) for c in choices) > 16:
+            if not args or all(c == [None] for c in choices) or math.prod(len(c) for c in choices) > 16:
+                bare.add(fmt)
                 continue
             for values in itertools.product(*choices):
                 if (fmt, values) not in found:
                     found[(fmt, values)] = format_tokens(fmt, values)
+    for fmt in bare:
+        found[(fmt, ())] = format_tokens(fmt)
     return found
 
 
@@ -234,6 +272,11 @@ def regex_of_words(word):
     return VAR.sub('.+', word)
 
 
+def regex_of_text(text):
+    """Text a glob looks for (*"TEXT"*): its characters themselves, its variables anything."""
+    return VAR.sub('.+', ''.join('\\' + c if c in META - {'$'} else c for c in text))
+
+
 def regex_of_test(raw):
     """The right side of [[ ... =~ ... ]] as written: quoted or escaped
     characters are themselves, variables anything."""
@@ -257,55 +300,189 @@ def regex_of_test(raw):
     return ''.join(out)
 
 
-# The waits and looks of the scripts, each with its pattern's place among
-# its words.
-LOOKS = {'wait_log': 0, 'wait_log_after': 1, 'step_after': 0, 'seen_after': 1, 'last_seen': 0}
+# The scripts' own words for a line of the unit's log: an entry of
+# log_lines, or a variable given one.
+LOG_ENTRY = r'\$\{log_lines\[[^]]*\]\}'
+# A function's first line: its indent, its name, the rest after its brace
+# (a body closes on a line of its own at that indent, or on the first line).
+DEFINITION = re.compile(r'(\s*)([A-Za-z_]\w*)\s*\(\)\s*\{(.*)$')
+# A word that is all of one of the function's arguments: $1, ${2}, ${3:-30}.
+POSITIONAL = re.compile(r'\$(?:([1-9])|\{([1-9][0-9]*)(?:[:-][^}]*)?\})')
+ALL_ARGUMENTS = ('$@', '$*', '${@}', '${*}')
+ENDS = (';', '&&', '||', '|', '&', ';;')
+SHIFT = re.compile(r'(?<![\w$-])shift(?:\s+([0-9]+))?\s*(?=;|&&|\|\||$)')
 
 
-def script_patterns():
-    """(where, pattern) of every line the scripts look for in a unit's log."""
-    found = []
-    for name in SCRIPTS:
-        with open(os.path.join(ROOT, 'scripts', name)) as f:
-            lines = f.read().split('\n')
-        assigned = {}
-        for line in lines:
+def command_words(text):
+    """The words of the command the text begins with, unquoted."""
+    lexer = shlex.shlex(text.rstrip('\\ '), posix=True, punctuation_chars=';&|')
+    lexer.whitespace_split = True
+    words = []
+    for word in lexer:
+        if word in ENDS:
+            break
+        words.append(word)
+    return words
+
+
+class Script:
+    """A script's lines, each with the function whose body holds it (the
+    innermost), and what each function does with its arguments."""
+
+    def __init__(self, name, text):
+        self.name, self.lines = name, text.split('\n')
+        self.owner = [None] * len(self.lines)
+        for i, line in enumerate(self.lines):
+            m = DEFINITION.match(line)
+            if not m:
+                continue
+            end = i
+            if not re.sub(r'(^|\s)#.*$', '', m.group(3)).rstrip().endswith('}'):
+                end = self.lines.index(m.group(1) + '}', i + 1)
+            for j in range(i, end + 1):
+                self.owner[j] = (m.group(2), i)
+        self.assigned = {}  # variable -> the literal it is given
+        self.aliases = {}  # (function, variable) -> the argument it is given
+        for i, line in enumerate(self.lines):
             m = re.match(r"\s*(?:local\s+)?([A-Za-z_]\w*)='([^']*)'\s*$", line)
             if m:
-                assigned[m.group(1)] = m.group(2)
-        for number, line in enumerate(lines, 1):
-            code = line.strip()
-            if code.startswith('#'):
-                continue
-            where = 'scripts/%s:%d' % (name, number)
-            for m in re.finditer(r'\b(%s)\s+(.*)' % '|'.join(sorted(LOOKS, key=len, reverse=True)), code):
-                lexer = shlex.shlex(m.group(2).rstrip('\\ '), posix=True, punctuation_chars=';&|')
-                lexer.whitespace_split = True
-                words = []
-                for word in lexer:
-                    if word in (';', '&&', '||', '|', '&', ';;'):
-                        break
-                    words.append(word)
-                at = LOOKS[m.group(1)]
-                if len(words) <= at:
-                    continue
-                word = words[at]
-                ref = re.fullmatch(r'\$\{?([A-Za-z_]\w*)\}?', word)
-                if ref and ref.group(1) in assigned:
-                    word = assigned[ref.group(1)]
-                elif VAR.fullmatch(word):
-                    continue  # a helper passing its caller's pattern on
-                found.append((where, regex_of_words(word)))
-            for m in re.finditer(r'(?:log_lines\[i\]\}|\$line|\$last_line)\s+=~\s+(.*?)\s+(?:\]\]|&&|\|\|)', code):
+                self.assigned[m.group(1)] = m.group(2)
+            for m in re.finditer(r'(?<![\w$])([A-Za-z_]\w*)=("?)(\$[1-9]|\$\{[1-9][0-9]*\})\2(?=[\s;]|$)', line):
+                if self.owner[i]:
+                    self.aliases[(self.owner[i], m.group(1))] = argument_number(m.group(3))
+        log_vars = set(re.findall(r'(?<![\w$])([A-Za-z_]\w*)=' + LOG_ENTRY, '\n'.join(self.lines)))
+        names = '|'.join(sorted(log_vars)) or '(?!)'
+        self.log_line = r'(?:%s|\$\{(?:%s)\}|\$(?:%s)\b)' % (LOG_ENTRY, names, names)
+
+    def code(self):
+        """(where, line index, text) of each line that is not a comment."""
+        for i, line in enumerate(self.lines):
+            if not line.strip().startswith('#'):
+                yield 'scripts/%s:%d' % (self.name, i + 1), i, line.strip()
+
+    def argument(self, i, word):
+        """The argument (1, 2, ...) of the function holding line I that the word is, or None."""
+        func = self.owner[i]
+        if not func:
+            return None
+        ref = VAR.fullmatch(word)
+        if ref and (func, ref.group(1).strip('{}')) in self.aliases:
+            return self.aliases[(func, ref.group(1).strip('{}'))]
+        return argument_number(word)
+
+    def shifted(self, i, at):
+        """How far the function holding line I has shifted its arguments
+        by column AT of that line."""
+        func, n = self.owner[i], 0
+        for j in range(func[1], i + 1):
+            if self.owner[j] == func:
+                code = self.lines[j][:at] if j == i else self.lines[j]
+                n += sum(int(m.group(1) or 1) for m in SHIFT.finditer(code))
+        return n
+
+
+def argument_number(word):
+    m = POSITIONAL.fullmatch(word)
+    return int(m.group(1) or m.group(2)) if m else None
+
+
+def script_texts():
+    """name -> text of each script that reads a unit's log."""
+    texts = {}
+    for name in SCRIPTS:
+        with open(os.path.join(ROOT, 'scripts', name)) as f:
+            texts[name] = f.read()
+    return texts
+
+
+def read_scripts(texts=None):
+    return [Script(name, text) for name, text in (texts or script_texts()).items()]
+
+
+def script_looks(scripts):
+    """The functions that look in a unit's log for a pattern they are
+    handed, found in the scripts: name -> {place among its words: 'regex'
+    or 'text' (a glob's)}. One tests a log line against its argument
+    itself, or hands the argument on to one that does, however deep."""
+    looks = {}
+
+    def hands_on(script, i, place, kind):
+        func = script.owner[i]
+        if place is not None and func and looks.setdefault(func[0], {}).get(place) is None:
+            looks[func[0]][place] = kind
+            return True
+        return False
+
+    for script in scripts:
+        for _, i, code in script.code():
+            for m in re.finditer(script.log_line + r'\s+(=~|==)\s+(.*?)\s*(?:\]\]|&&|\|\|)', code):
+                raw = m.group(2)
+                if m.group(1) == '==':
+                    glob = re.fullmatch(r'\*("?)(\$\S+)\1\*', raw)
+                    raw = glob and glob.group(2)
+                n = raw and script.argument(i, raw.strip('"'))
+                if n:
+                    hands_on(script, i, n - 1, 'regex' if m.group(1) == '=~' else 'text')
+    while True:
+        grew = False
+        for script, _, i, at, words, place, kind in look_calls(scripts, looks):
+            if place < len(words):
+                n = script.argument(i, words[place])
+                grew |= hands_on(script, i, n - 1 if n else None, kind)
+            for j, word in enumerate(words[:place + 1]):
+                if word in ALL_ARGUMENTS and script.owner[i]:
+                    grew |= hands_on(script, i, script.shifted(i, at) + place - j, kind)
+        if not grew:
+            return looks
+
+
+def look_calls(scripts, looks):
+    """(script, where, line index, its column, words, place, kind) of each call of a look."""
+    if not looks:
+        return
+    call = re.compile(r'(?<![\w$-])(%s)\s+(.*)' % '|'.join(sorted(looks, key=len, reverse=True)))
+    for script in scripts:
+        for where, i, _ in script.code():
+            for m in call.finditer(script.lines[i]):
+                words = command_words(m.group(2))
+                for place, kind in looks[m.group(1)].items():
+                    yield script, where, i, m.start(), words, place, kind
+
+
+def script_patterns(texts=None):
+    """(where, pattern) of every line the scripts look for in a unit's log,
+    and (where, word) of each pattern handed on in a variable not read here."""
+    scripts = read_scripts(texts)
+    looks = script_looks(scripts)
+    found, unread = [], []
+
+    def one(script, where, i, word, kind):
+        ref = re.fullmatch(r'\$\{?([A-Za-z_]\w*)\}?', word)
+        if ref and ref.group(1) in script.assigned:
+            found.append((where, script.assigned[ref.group(1)] if kind == 'regex' else literal(script.assigned[ref.group(1)])))
+        elif script.argument(i, word) or word in ALL_ARGUMENTS:
+            pass  # its caller's pattern, read at the caller
+        elif VAR.fullmatch(word):
+            unread.append((where, word))
+        else:
+            found.append((where, regex_of_words(word) if kind == 'regex' else regex_of_text(word)))
+
+    for script, where, i, _, words, place, kind in look_calls(scripts, looks):
+        forwarded = any(w in ALL_ARGUMENTS for w in words[:place + 1])
+        if place < len(words) and not forwarded:
+            one(script, where, i, words[place], kind)
+    for script in scripts:
+        for where, i, code in script.code():
+            for m in re.finditer(script.log_line + r'\s+=~\s+(.*?)\s+(?:\]\]|&&|\|\|)', code):
                 raw = m.group(1)
-                if VAR.fullmatch(raw):
-                    if raw.strip('${}') in assigned:
-                        found.append((where, assigned[raw.strip('${}')]))
-                    continue
-                found.append((where, regex_of_test(raw)))
+                if VAR.fullmatch(raw.strip('"')):
+                    one(script, where, i, raw.strip('"'), 'regex')
+                else:
+                    found.append((where, regex_of_test(raw)))
             for m in re.finditer(r'\*"([^"]+)"\*', code):
-                found.append((where, VAR.sub('.+', ''.join('\\' + c if c in META - {'$'} else c for c in m.group(1)))))
-    return found
+                if not VAR.fullmatch(m.group(1)):
+                    found.append((where, regex_of_text(m.group(1))))
+    return found, unread
 
 
 # ---- a pattern against a format ---------------------------------------------
@@ -479,22 +656,30 @@ class LogLines(unittest.TestCase):
     def setUpClass(cls):
         cls.formats = unit_lines()
         cls.lines = list(cls.formats.values())
-        cls.patterns = script_patterns()
+        cls.patterns, cls.unread = script_patterns()
 
     def test_the_readers_on_a_line_of_each_kind(self):
         # The scripts': a wait's word, a test, a glob.
         found = {p for _, p in self.patterns}
         for pattern in ('quick setup open', 'dd_sd:[0-9]+ type = SD', 'key .+ down'):
             self.assertIn(pattern, found)
+        # Their waits, found in them: the waypoint manager's wrapper too.
+        looks = script_looks(read_scripts())
+        for name, place in (('wait_log', 0), ('wait_log_after', 1), ('seen_after', 1), ('last_seen', 0),
+                            ('step_after', 0), ('wpm_wait', 0)):
+            self.assertEqual(looks.get(name), {place: 'regex'}, name)
         # The unit's: a format with __func__, one with the name written out;
-        # a pattern held, not held, and one whose match begins in an argument.
+        # a pattern held, not held, one whose match begins in an argument,
+        # and one a pointer to two strings cannot print.
         cases = [
             ('quick setup open', True),
             (r'T_HTML_bLoadPage: file:.*/[0-9]+\.pbp at ', True),
             ('menu: SPCO set to 2$', True),
+            ('waypoint manager: share of 2 selected items', True),
             ('quick setup opened', False),
             ('update CVEW to [a-z]', False),
             ('SPCO set to 2$', False),
+            ('waypoint manager: new group C1 of 2 selected items', False),
         ]
         for pattern, held in cases:
             with self.subTest(pattern=pattern):
@@ -504,18 +689,65 @@ class LogLines(unittest.TestCase):
         p = Pattern(pattern)
         return any(p.held_by(line) for line in self.lines)
 
-    def test_every_line_the_scripts_look_for_is_one_the_unit_prints(self):
-        self.maxDiff = None
-        unchecked = set()
-        missing = []
-        for where, pattern in self.patterns:
+    def not_printed(self, patterns):
+        """'where: pattern' of each pattern no line of the unit holds, and
+        the patterns too short to ask for."""
+        unchecked, missing = set(), []
+        for where, pattern in patterns:
             p = Pattern(pattern)
             if len(p.lead) < LEAD:
                 unchecked.add(pattern)
             elif not any(p.held_by(line) for line in self.lines):
                 missing.append('%s: %s' % (where, pattern))
+        return missing, unchecked
+
+    def test_every_line_the_scripts_look_for_is_one_the_unit_prints(self):
+        self.maxDiff = None
+        missing, unchecked = self.not_printed(self.patterns)
         self.assertEqual(missing, [], 'lines the scripts wait for that the unit does not print')
         self.assertEqual(unchecked, set(UNCHECKED))
+        self.assertEqual(self.unread, [], 'patterns handed to a wait in a variable not read here')
+
+    def test_a_wait_behind_a_new_wrapper_is_checked_too(self):
+        # Wrappers the scripts do not have, beside them: each is called
+        # with a line the unit prints and with one it does not.
+        made_up = '\n'.join([
+            'menu_wait() { # pattern reason',
+            '    local re=$1',
+            '    wait_log "$re" "$2" 10',
+            '}',
+            'after_mark() { shift; menu_wait "$@"; }',
+            'outer() {',
+            '    inner() { wait_for 10 "$1 not seen" seen_after 0 "$2"; }',
+            '    inner "$@"',
+            '}',
+            'glob_seen() {',
+            '    local i',
+            '    for (( i = 0; i < ${#log_lines[@]}; i++ )); do [[ ${log_lines[i]} == *"$1"* ]] && return 0; done',
+            '    return 1',
+            '}',
+            "menu_wait 'quick setup open' 'no quick setup'",  # 15
+            "menu_wait 'quick setup opened' 'no quick setup'",
+            "after_mark 0 'orderly shutdown' 'no shutdown'",
+            "after_mark 0 'orderly shut down' 'no shutdown'",
+            "outer 'a state' 'system state [0-9]'",
+            "outer 'a state' 'system status [0-9]'",  # 20
+            "glob_seen 'quick setup open'",
+            "glob_seen 'quick setup (open)'",
+            'pattern=$(cat made_up.txt)',
+            'after_mark 0 "$pattern" "an unknown line"',
+        ])
+        patterns, unread = script_patterns(dict(script_texts(), made_up=made_up))
+        mine = [(where, p) for where, p in patterns if where.startswith('scripts/made_up:')]
+        self.assertEqual(len(mine), 8, mine)
+        missing, _ = self.not_printed(mine)
+        self.assertEqual(missing, [
+            'scripts/made_up:16: quick setup opened',
+            'scripts/made_up:18: orderly shut down',
+            'scripts/made_up:20: system status [0-9]',
+            r'scripts/made_up:22: quick setup \(open\)',
+        ])
+        self.assertEqual(unread, [('scripts/made_up:24', '$pattern')])
 
 
 # The demonstration's lines that tell of a fault: the run and its scenario

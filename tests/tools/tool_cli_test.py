@@ -116,7 +116,8 @@ CASES = {
 # tool, its words, what the empty working folder is given first (a name ending in "/" a folder, in "|"
 # a FIFO, "NAME=TEXT" a file holding TEXT, any other an empty file; "ro:" before it, a read-only file,
 # and the tool runs without root's right to write any file; "ap:", an append-only file, which can be
-# opened to write but not replaced), the status and what stderr must name.
+# opened to write but not replaced: only root can make one, so for another user the row is skipped,
+# saying why), the status and what stderr must name.
 # No traceback, nothing on stdout (no file named as written, no layout or log before the refusal), a
 # failure's reason on one line, and the folder holds just what it was given, each file as it was:
 # nothing a tool made is left behind, and no file it would replace has changed. The one exception: a
@@ -124,6 +125,9 @@ CASES = {
 # the next run writing in its folder takes away; LIVE, a live process's, stays. A tool that fails
 # with an earlier output's file there ("=old") says in its help what a failure leaves.
 OUT = "f/x"  # below a plain file: no folder or file can be made there
+# The keypad as a plain file in the device root (beside the working folder), which takes whatever
+# is written to it.
+KEYPAD = ("../devroot/", "../devroot/dev/", "../devroot/dev/input/", "../devroot/dev/input/event6")
 DEAD = str(4 * 1024 * 1024)  # above the highest process id Linux gives
 
 
@@ -145,6 +149,13 @@ def set_flags(path, value):
         fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("i", value))
     finally:
         os.close(fd)
+
+
+def may_set_append_only():
+    """This process holds the capability the append-only flag takes (CAP_LINUX_IMMUTABLE, root's)."""
+    with open("/proc/self/status") as f:
+        caps = next(line.split()[1] for line in f if line.startswith("CapEff:"))
+    return bool(int(caps, 16) >> 9 & 1)
 
 
 def unprivileged():
@@ -234,6 +245,12 @@ ENDS = [
     ("tide_node_tables", ["--check", "F"], ("F|",), 1, "F: not a regular file"),
     ("fuzzpack", ["--names", "F", ".", "o"], ("F|",), 1, "F: not a regular file"),
     ("dongle", ["/dev/null", "F"], ("F|",), 1, "not a regular file: 'F'"),
+    ("fbshot", ["F", "0", "o.png"], ("F|",), 1, "F: not a regular file"),
+    ("fbshot", ["fb", "-", "o.png"], ("fb", "fb.pan|"), 1, "fb.pan: not a regular file"),
+    # With a keypad to write to, a tap would go on to read the log.
+    ("sendkey", ["--log", "F", "MENU", "tap"], KEYPAD + ("F|",), 1, "F: not a regular file"),
+    ("sendkey", ["--log", "missing.log", "--wait", "1", "MENU", "tap"], KEYPAD, 1,
+     "missing.log: No such file or directory"),
     # A row that cannot be read: named with its line.
     ("gen_s57_tables", ["o.tsv", tool("s57_attributes.tsv"), tool("s57_texts.tsv"), "o.cpp"],
      ("o.tsv=1\tACHARE\tPLA\tx\t12\t-\n",), 1, "o.tsv:1: not a whole number"),
@@ -498,6 +515,10 @@ class ToolCommandLines(unittest.TestCase):
                 if read_only:
                     os.chmod(path, 0o444)
                 if append_only:
+                    # Root (CI) runs these; a user without the right cannot make the file.
+                    if not may_set_append_only():
+                        self.skipTest("an append-only file takes CAP_LINUX_IMMUTABLE (root's) to make, which "
+                                      "this user lacks")
                     self.append_only.append(path)
                     try:
                         set_flags(path, flags(path) | FS_APPEND_FL)
@@ -531,6 +552,8 @@ class ToolCommandLines(unittest.TestCase):
                 self.release()
                 shutil.rmtree(self.work)
                 os.mkdir(self.work)
+                if os.path.exists(self.env["TARROW_DEVROOT"]):
+                    shutil.rmtree(self.env["TARROW_DEVROOT"])
                 self.make(given)
                 before = self.contents()
                 # A read-only file: root could write it.

@@ -65,18 +65,25 @@ const OMAPFB_HOST_STATE* OMAPFB_pHostState(void)
 
 // The pan position beside the buffer file, so that a screen-shot tool in
 // another process knows which page is on the screen; the count of pans
-// after it tells the tool whether the page stayed on while it read it.
+// after it tells the tool whether the page stayed on while it read it. It
+// is written aside and renamed into place, so a reader finds the previous
+// position or the new one, never a file cut short.
 static void vHostWritePanFile(void)
 {
-    std::string path = P_HOST_DevicePath("/dev/fb0") + ".pan";
-    // Never written through a link put in its place (said once, not at
-    // every pan).
+    const std::string path = P_HOST_DevicePath("/dev/fb0") + ".pan";
+    const std::string aside = path + ".new";
+    // Never written through a link put in its place, nor a link replaced
+    // (said once, not at every pan).
     static bool s_bLinkSaid = false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ELOOP && !s_bLinkSaid) {
-        s_bLinkSaid = true;
-        log_me("omapfb: %s is a link, the pan position is not written", path.c_str());
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (!s_bLinkSaid) {
+            s_bLinkSaid = true;
+            log_me("omapfb: %s is a link, the pan position is not written", path.c_str());
+        }
+        return;
     }
+    const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (f == nullptr) {
         if (fd >= 0)
@@ -85,7 +92,8 @@ static void vHostWritePanFile(void)
     }
     fprintf(f, "%u %u %u %u\n", s_host.varInfo.xoffset, s_host.varInfo.yoffset, s_host.varInfo.yres,
             s_host.u32PanCount);
-    fclose(f);
+    if (fclose(f) != 0 || rename(aside.c_str(), path.c_str()) != 0)
+        unlink(aside.c_str());
 }
 
 static U32 u32HostLineLength(void)

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/dd_lcd.h"
@@ -113,6 +115,32 @@ TEST_F(DisplayTest, ShowingPansOnceAndIdlesThePreviousPage)
     EXPECT_EQ(y, 960u);
     EXPECT_EQ(yres, 480u);
     EXPECT_EQ(count, pans + 1);
+}
+
+// A reader in another process (a screenshot tool, a test) reads the pan
+// file whenever it likes: it finds the previous pan position or the next,
+// never an empty or half-written file.
+TEST_F(DisplayTest, ThePanFileIsAlwaysWholeForAReaderBeside)
+{
+    H_DISPLAY_vInitScreen(0);
+    U32* page[2] = {H_DISPLAY_pu32GetDisplayBuffer(), H_DISPLAY_pu32GetDisplayBuffer()};
+    DD_LCD_vDisplayScreen(page[0]);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, broken{0};
+    std::thread reader([&] {
+        while (!done) {
+            std::ifstream pan(root + "/dev/fb0.pan");
+            unsigned x = 0, y = 0, yres = 0, count = 0;
+            if (!(pan >> x >> y >> yres >> count) || yres != 480)
+                broken++;
+            reads++;
+        }
+    });
+    for (int i = 1; i < 3000 || reads < 3000; i++)
+        DD_LCD_vDisplayScreen(page[i % 2]);
+    done = true;
+    reader.join();
+    EXPECT_EQ(broken.load(), 0) << "of " << reads.load() << " reads";
 }
 
 TEST_F(DisplayTest, LinkInPlaceOfThePanFileIsNotWrittenThrough)

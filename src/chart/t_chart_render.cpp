@@ -619,11 +619,17 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
         return TRUE;
     }
     s_nLastSuitability = suit;
+    // An image whose drawing was stopped (a key, a card gone) is drawn anew:
+    // kept, the pane would show it in part for good.
+    CHART_IMAGE* pStopped = nullptr;
     if (pExisting != nullptr && pExisting != pImg && (bExistingCovered || !bCovered) &&
         T_CHART_nAbsRotationDiff(pExisting->nChartRotation, pPane->nRotation) <= kMaxRotationKeep &&
         pExisting->nSuitability >= suit) {
-        T_CHART_vReturnUnusedChartImage(pImg);
-        return TRUE;
+        if (pExisting->bRenderComplete) {
+            T_CHART_vReturnUnusedChartImage(pImg);
+            return TRUE;
+        }
+        pStopped = pExisting;
     }
 
     // Pixels per 2^20 map metres of the chosen map at its zoom.
@@ -700,6 +706,10 @@ BOOLEAN RenderPane(PANE* pPane, CHART_IMAGE* pImg, const char* pcPath, U8 u8Tran
             pImg->bRenderComplete = TRUE;
             pImg->s32SfsSequenceNo = 0;
         }
+        // The stopped image this one replaces goes: the lookup just made it
+        // the newest, and it would still be shown in part.
+        if (pStopped != nullptr)
+            InvalidateImage(pStopped);
         Publish();
         if (mode == CSM_NORMAL) {
             if (T_CHART_eRenderBluePageInfo(nvi) != T_CHART_STATUS_DONE) {

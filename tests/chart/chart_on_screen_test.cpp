@@ -40,9 +40,14 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
+#include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
+#include "kernel/l_mbox.h"
+#include "kernel/l_sema.h"
 #include "kernel/l_utils.h"
+#include "platform/p_cmd_ids.h"
+#include "platform/p_ids.h"
 #include "support/t_card_reads.h"
 #include "t_chart_state_support.h"
 #include "t_chart_task_support.h"
@@ -159,6 +164,33 @@ protected:
         ReloadWithCard(TRUE);
         ASSERT_EQ(T_CHART_pState()->nNumCharts, 2);
         Boat();
+    }
+    // The chart modules as the unit has them, the status lines recorded.
+    void RealCalls()
+    {
+        calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
+                 T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
+                 T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
+        T_CHART_VIEW_vSetCalls(&calls);
+    }
+    // The main pane drawn on a fresh screen; what the view logged.
+    std::string DrawPane()
+    {
+        testing::internal::CaptureStdout();
+        Screen();
+        T_CHART_vDrawChartView(&bmp, &ws);
+        return testing::internal::GetCapturedStdout();
+    }
+    // The image the pane over the boat would show at a scale; NULL for none.
+    static const CHART_IMAGE* ImageOverTheBoat(S32 scale)
+    {
+        POINT boat{};
+        H_DATABASE_bFetchS32(FCID_ILON, &boat.x, nullptr, nullptr);
+        H_DATABASE_bFetchS32(FCID_ILAT, &boat.y, nullptr, nullptr);
+        char path[64] = "";
+        U_CHART_GENERIC_vGetCurrentPathName(path);
+        POINT rel{};
+        return T_CHART_pGetChartImage(&boat, 0, scale, &rel, nullptr, FALSE, path, 0, CHART_TYPE_MAIN, FALSE);
     }
     size_t Count(COLOR c) const
     {
@@ -370,6 +402,94 @@ TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
     const CHART_IMAGE* shown = lookup(17);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->MapContext.sMapHeader.iChartDeviceId, 1 - first);
+}
+
+// The mail a zoom key's new scale of the main pane sends the chart task.
+void MailScale(S32 scale)
+{
+    auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = FCID_SNCS;
+    m->dbValue = DB_DATA_S32(scale);
+    m->bValid = TRUE;
+    if (L_MBOX_Send(M_CHART, &m->Header.msghdr, 3, 0) != lsOK)
+        H_MEMORY_vFree(m);
+}
+
+// The chart mailbox bound to its semaphore as the unit's kernel set-up binds
+// it, for one test; left empty and unbound.
+struct ChartMailbox {
+    ChartMailbox()
+    {
+        Drain();
+        L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART);
+    }
+    ~ChartMailbox()
+    {
+        L_MBOX_DefineSema(M_CHART, 0);
+        Drain();
+        L_SEMA_SetPending(SEMA_MBOX_CHART);
+    }
+    static void Drain()
+    {
+        while (MsgHeader* h = L_MBOX_Receive(M_CHART))
+            H_MEMORY_vDumpMail(h);
+    }
+};
+
+// The drawing as it is, but a zoom key comes once the image is shown (the
+// layer callback has removed itself): the drawing's next checkpoint meets it.
+bool g_bZoomedWhileDrawing = false;
+ERRORCODE DrawZoomedOnceShown(PLTK_WINDOWINFO* wl, MAPCONTEXT2* pMap, RESOURCECONTEXT2* pRes, PLT_CONSTDBASE* cdb,
+                              BOOL bFirst, PL_DRAW_FLAGS* pFlags)
+{
+    const ERRORCODE e = pltr_DrawLayer(wl, pMap, pRes, cdb, bFirst, pFlags);
+    if (!g_bZoomedWhileDrawing && wl->LayerCodeCallback == nullptr) {
+        g_bZoomedWhileDrawing = true;
+        MailScale(16);
+    }
+    return e;
+}
+
+// A zoom key stops the drawing of a scale after its image was shown, with
+// the symbols still to come; the key back to that scale finds the stopped
+// image. It is shown meanwhile, and the next redraw draws the scale anew:
+// the pane is drawn whole, not left drawn in part for good.
+TEST_F(ChartOnScreen, ADrawingAZoomKeyStoppedIsDrawnWholeWhenTheScaleComesBack)
+{
+    const ChartMailbox mailbox;
+    ReloadWithCard(TRUE);
+    ASSERT_GT(T_CHART_pState()->nNumCharts, 0);
+    Boat();
+    RealCalls();
+
+    g_bZoomedWhileDrawing = false;
+    T_CHART_vSetDrawLayerFunction(DrawZoomedOnceShown);
+    T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+    T_CHART_vSetDrawLayerFunction(nullptr);
+    ASSERT_TRUE(g_bZoomedWhileDrawing) << "the image was never shown";
+    const CHART_IMAGE* stopped = ImageOverTheBoat(17);
+    ASSERT_NE(stopped, nullptr) << "the stopped drawing's image is not shown";
+    ASSERT_FALSE(stopped->bRenderComplete) << "the zoom key did not stop the drawing";
+
+    // Back at 17 before the next redraw: the stopped image, in part.
+    MailScale(17);
+    T_CHART_vHandleMail(FALSE);
+    const std::string before = DrawPane();
+    EXPECT_NE(before.find("main pane drawn in part at scale 17 (chart card"), std::string::npos) << before;
+    const COLOR land = gCOLOR_pcolColorTable[148 + 3];
+    EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100)) << "the stopped image is not shown";
+
+    // The next redraw, and the view after it.
+    testing::internal::CaptureStdout();
+    const BOOLEAN bRendered = T_CHART_bBackgroundRender(17, CHART_TYPE_MAIN);
+    const std::string rendered = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bRendered) << rendered;
+    const std::string after = DrawPane();
+    EXPECT_NE(after.find("main pane drawn whole at scale 17 (chart card"), std::string::npos) << after;
+    const CHART_IMAGE* shown = ImageOverTheBoat(17);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->bRenderComplete);
 }
 
 // The chart task inside a card read that hangs holds the chart files' cache

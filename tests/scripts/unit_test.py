@@ -218,6 +218,9 @@ class ByHand(unittest.TestCase):
             stopped |= found
         for pid in stopped:
             signal_if_there(pid, signal.SIGKILL)
+        # Gone before the next command, as from a shell: a killed shell still
+        # exiting holds its folder's lock, and a loaded machine shows it.
+        wait_until('the killed %s gone' % name, lambda: not any(alive(pid) for pid in stopped))
 
     def background(self, *words, env):
         """A script started in a session of its own, not waited for; its

@@ -224,10 +224,7 @@ TEST_F(ChartOnScreen, ChartCardInSlotZeroIsDrawnInTheChartView)
     ASSERT_TRUE(T_CHART_bBackgroundRender((U32)scale, CHART_TYPE_MAIN));
 
     Screen();
-    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
-             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
-             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
-    T_CHART_VIEW_vSetCalls(&calls);
+    RealCalls();
     T_CHART_vDrawChartView(&bmp, &ws);
 
     // The chart palette's land colour covers part of the pane.
@@ -330,10 +327,7 @@ TEST_F(ChartOnScreen, AChartThatFailsToDrawGivesWayToTheNextAtTheRedraw)
     EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "named once: " << log;
 
     Screen();
-    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
-             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
-             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
-    T_CHART_VIEW_vSetCalls(&calls);
+    RealCalls();
     T_CHART_vDrawChartView(&bmp, &ws);
     const COLOR land = gCOLOR_pcolColorTable[148 + 3];
     EXPECT_GT(Count(land), (size_t)(SCREEN_WIDTH * SCREEN_HEIGHT / 100));
@@ -362,10 +356,7 @@ TEST_F(ChartOnScreen, TheImagesOfARefusedChartAreNotShownAgain)
     ASSERT_TRUE(drawn->bRenderComplete);
     const SINT first = drawn->MapContext.sMapHeader.iChartDeviceId;
     // Shown, and kept as the pane's saved copy.
-    calls = {T_CHART_bCheckErrorConditions, T_CHART_s32GetChartOrientationAngle, T_CHART_bGetVesselOffsetAngle,
-             T_CHART_bGetVesselOffsetPixelDistance, T_CHART_sGetAutoRangeScale, T_CHART_bRenderingAvailable,
-             T_CHART_eChooseView, T_CHART_eRenderFastMap, Strings};
-    T_CHART_VIEW_vSetCalls(&calls);
+    RealCalls();
     PutS(FCID_SNCS, 17);
     testing::internal::CaptureStdout();
     Screen();

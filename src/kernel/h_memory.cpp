@@ -16,7 +16,7 @@ namespace {
 // The header in front of every block: the map number, padded so the caller's
 // part stays aligned for any type.
 constexpr U32 HDR = 16;
-constexpr U32 NPOOLS = 8;
+constexpr U32 NPOOLS = H_MEMORY_POOLS;
 
 struct MAP_CONFIG {
     U32 usable;
@@ -189,11 +189,7 @@ void H_MEMORY_vFree(void* p)
 
 void H_MEMORY_vDumpMail(RTXCMSG* msg)
 {
-    if (!msg)
-        return;
-    if (msg->sema != 0)
-        L_MBOX_AckMessage(msg);
-    else
+    if (msg && !L_MBOX_bAnswer(msg))
         H_MEMORY_vFree(msg);
 }
 
@@ -202,6 +198,15 @@ U32 H_MEMORY_u32UsableSize(const void* p)
     ensurePools();
     int pool = poolOf(p);
     return pool < 0 ? 0 : s_partitions[pool].partition_size;
+}
+
+U32 H_MEMORY_u32FreeBlocks(U32 pool)
+{
+    ensurePools();
+    if (pool >= s_npartitions)
+        return 0;
+    const S32 n = L_MEM_GetFreeCount(s_partitions[pool].map);
+    return n > 0 ? (U32)n : 0;
 }
 
 U32 H_MEMORY_u32LargestBlock(void) { return s_partitionConfig[NPOOLS - 1].usable; }

@@ -75,17 +75,44 @@ MsgHeader* receiveWait(MBOX m, const struct timespec* deadline)
     return msg;
 }
 
-// Request and answer: the reply semaphore is cleared before the send so an
-// old acknowledgement is not taken for this one. timeoutMs < 0: no limit.
-ERC sendAndWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, S64 timeoutMs)
+// The mark a message's reply semaphore gives way to once it is answered;
+// 0 there means no one waits for an answer (any more).
+constexpr SEMA kAnswered = -1;
+
+// The sender's wait; limit NULL: none. A wake that finds no answer mark is
+// another signal of the semaphore (a late answer to an earlier request): it
+// waits on.
+ERC waitAnswer(MsgHeader* msg, SEMA reply, const TICKS* limit)
+{
+    const U64 start = L_CLOCK_qwGetTimeInTicks();
+    for (;;) {
+        if (__atomic_load_n(&msg->sema, __ATOMIC_ACQUIRE) == kAnswered)
+            return 0;
+        ERC rc;
+        if (limit == nullptr) {
+            rc = L_SEMA_Wait(reply);
+        } else {
+            const U64 spent = L_CLOCK_qwGetTimeInTicks() - start;
+            if (spent >= *limit)
+                break;
+            rc = L_SEMA_WaitTicks(reply, (TICKS)(*limit - spent));
+        }
+        if (rc != 0 && rc != -lsTIMEOUT)
+            break; // no such semaphore: no answer can come
+    }
+    // Giving up hands the message over, unless the answer came meanwhile.
+    return __atomic_exchange_n(&msg->sema, (SEMA)0, __ATOMIC_ACQ_REL) == kAnswered ? 0 : -lsTIMEOUT;
+}
+
+// The reply semaphore is cleared before the send so an old signal is not
+// waited through needlessly.
+ERC sendAndWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, const TICKS* limit)
 {
     L_SEMA_SetPending(reply);
     ERC rc = L_MBOX_Send(m, msg, p, reply);
     if (rc != 0)
         return rc;
-    if (timeoutMs < 0)
-        return L_SEMA_Wait(reply);
-    return L_SEMA_WaitTicks(reply, (TICKS)timeoutMs);
+    return waitAnswer(msg, reply, limit);
 }
 
 } // namespace
@@ -118,7 +145,7 @@ ERC L_MBOX_Send(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
     if (!valid(m) || !msg)
         return -lsMBOX_INVALID;
     ensureInit();
-    msg->sema = reply;
+    __atomic_store_n(&msg->sema, reply, __ATOMIC_RELAXED);
     msg->MsgPriority = p;
     msg->task = L_TASK_GetCurrentID();
     msg->MsgNext = nullptr;
@@ -151,18 +178,26 @@ ERC L_MBOX_Send(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
 
 ERC L_MBOX_SendWait(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply)
 {
-    return sendAndWait(m, msg, p, reply, -1);
+    return sendAndWait(m, msg, p, reply, nullptr);
 }
 
 ERC L_MBOX_SendWaitTicks(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, TICKS t)
 {
-    return sendAndWait(m, msg, p, reply, (S64)t);
+    return sendAndWait(m, msg, p, reply, &t);
 }
 
 ERC L_MBOX_SendWaitSeconds(MBOX m, MsgHeader* msg, PRIORITY p, SEMA reply, U32 s)
 {
     S64 ms = (S64)s * 1000;
-    return sendAndWait(m, msg, p, reply, ms > 0xFFFFFFFFll ? 0xFFFFFFFFll : ms);
+    const TICKS t = (TICKS)(ms > 0xFFFFFFFFll ? 0xFFFFFFFFll : ms);
+    return sendAndWait(m, msg, p, reply, &t);
+}
+
+ERC L_MBOX_WaitAnswer(MsgHeader* msg, SEMA reply) { return msg ? waitAnswer(msg, reply, nullptr) : -lsMBOX_INVALID; }
+
+ERC L_MBOX_WaitAnswerTicks(MsgHeader* msg, SEMA reply, TICKS t)
+{
+    return msg ? waitAnswer(msg, reply, &t) : -lsMBOX_INVALID;
 }
 
 BOOLEAN L_MBOX_bHasMail(MBOX m)
@@ -205,10 +240,17 @@ MsgHeader* L_MBOX_ReceiveWaitSeconds(MBOX m, U32 s)
     return receiveWait(m, &deadline);
 }
 
-void L_MBOX_AckMessage(MsgHeader* msg)
+BOOLEAN L_MBOX_bAnswer(MsgHeader* msg)
 {
-    if (msg)
-        L_SEMA_Signal(msg->sema);
+    if (!msg)
+        return FALSE;
+    // Marked before the signal: the sender may take the message back the
+    // moment the mark is there, so the message is not read after it.
+    const SEMA reply = __atomic_exchange_n(&msg->sema, kAnswered, __ATOMIC_ACQ_REL);
+    if (reply <= 0)
+        return FALSE;
+    L_SEMA_Signal(reply);
+    return TRUE;
 }
 
 void L_MBOX_Debug(void)

@@ -249,6 +249,17 @@ S32 L_MEM_GetBlockSize(MAP m)
     return r ? (S32)r->MapParam.MParamBlockSize : -lsMAP_INVALID;
 }
 
+S32 L_MEM_GetFreeCount(MAP m)
+{
+    MAP_INFO* r = lookup(m);
+    if (!r)
+        return -lsMAP_INVALID;
+    r->blocks.lock();
+    const U32 n = r->available;
+    r->blocks.unlock();
+    return (S32)n;
+}
+
 void L_MEM_Debug(void)
 {
     U32 created = s_created.load();

@@ -10,4 +10,6 @@ void* L_MEM_AllocateWaitTicks(MAP m, TICKS t);
 void* L_MEM_AllocateWaitSeconds(MAP m, U32 s);
 ERC L_MEM_Free(MAP m, void* p);
 S32 L_MEM_GetBlockSize(MAP m);
+// Blocks now free in the map.
+S32 L_MEM_GetFreeCount(MAP m);
 void L_MEM_Debug(void);

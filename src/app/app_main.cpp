@@ -531,7 +531,7 @@ void APP_vBindTaskEntries(void)
     L_TASK_SetEntry(GILLMAPTASK, T_GILLMAP_vMain);
     T_CAPTURE_vInstall();
     static const T_KEYBOARD_POS_SERVICES kPosServices = {
-        T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage,
+        T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bLoadSnapshotImage,
         U_CHART_GENERIC_vSetPOSMode};
     T_KEYBOARD_vPOSInstall(&kPosServices);
     L_LOG_vSetPowerOff(DD_POWER_vShutdown);

@@ -146,44 +146,128 @@ THUMBNAIL_TYPE T_VIEW_eTakeLatestCaptureType(void)
     return (THUMBNAIL_TYPE)s_latestType.exchange(THUMBNAIL_NONE);
 }
 
-BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName, SEMA sema)
+namespace {
+
+// The full-screen page to load into: the caller's, or a display page taken
+// now (*pbTaken). NULL when no page is idle.
+BITMAP* LoadTarget(BITMAP* given, BOOLEAN* pbTaken)
 {
-    if (!ppBitmap || !sName)
-        return FALSE;
-    if (*ppBitmap == nullptr) {
+    *pbTaken = FALSE;
+    BITMAP* bmp = given;
+    if (bmp == nullptr) {
         U32* page = H_DISPLAY_pu32GetDisplayBuffer();
         if (page == nullptr)
-            return FALSE;
-        BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
+            return nullptr;
+        bmp = G_BUFFERS_pCreateFullScreenBitmapHeader();
         bmp->pBuffer = page;
-        *ppBitmap = bmp;
+        *pbTaken = TRUE;
     }
     COLOR fill = gCOLOR_pcolColorTable[34];
-    COLOR* px = reinterpret_cast<COLOR*>((*ppBitmap)->pBuffer);
+    COLOR* px = reinterpret_cast<COLOR*>(bmp->pBuffer);
     for (S32 i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         px[i] = fill;
+    return bmp;
+}
 
+void GiveBackPage(BITMAP* bmp)
+{
+    H_DISPLAY_vFreeDisplayBuffer(bmp->pBuffer);
+    G_BUFFERS_vFreeFullScreenBitmapHeader(bmp);
+}
+
+// The request for the capture `sName` into bmp, for the card task's mailbox
+// (*pCard); NULL without a card task.
+MSG_LOAD_BITMAP* NewLoadRequest(BITMAP* bmp, const char* sName, BOOLEAN bPageWithMessage, MBOX* pCard)
+{
+    *pCard = U_TASK_MAILBOX_Find(FCID_TMMC);
+    if (*pCard == 0)
+        return nullptr;
     char name[64];
     snprintf(name, sizeof name, "%s", sName);
     if (char* dot = strchr(name, '.'))
         *dot = 0;
     strncat(name, ".PNG", sizeof name - strlen(name) - 1);
-
-    const MBOX card = U_TASK_MAILBOX_Find(FCID_TMMC);
-    if (card == 0)
-        return FALSE;
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_LOAD_BITMAP))) MSG_LOAD_BITMAP();
     msg->header.Cmd = CMD_ID_LOAD_BMP;
-    msg->pBitmap = *ppBitmap;
+    msg->pBitmap = bmp;
     msg->pFileName = U_UTILS_strdup(name);
     msg->u32RequestID = __atomic_add_fetch(&s_u32LatestRequest, 1, __ATOMIC_ACQ_REL);
     msg->pu32LatestRequestID = &s_u32LatestRequest;
-    if (L_MBOX_Send(card, &msg->header.msghdr, kCardPriority, sema) != lsOK) {
-        H_MEMORY_vFree(msg->pFileName);
-        H_MEMORY_vFree(msg);
+    msg->bPageWithMessage = bPageWithMessage;
+    return msg;
+}
+
+void FreeLoadRequest(MSG_LOAD_BITMAP* msg)
+{
+    H_MEMORY_vFree(msg->pFileName);
+    H_MEMORY_vFree(msg);
+}
+
+} // namespace
+
+BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName)
+{
+    if (!ppBitmap || !sName)
+        return FALSE;
+    BOOLEAN taken = FALSE;
+    BITMAP* bmp = LoadTarget(*ppBitmap, &taken);
+    if (bmp == nullptr)
+        return FALSE;
+    *ppBitmap = bmp;
+    MBOX card = 0;
+    MSG_LOAD_BITMAP* msg = NewLoadRequest(bmp, sName, FALSE, &card);
+    if (msg == nullptr)
+        return FALSE;
+    if (L_MBOX_Send(card, &msg->header.msghdr, kCardPriority, 0) != lsOK) {
+        FreeLoadRequest(msg);
         return FALSE;
     }
     return TRUE;
+}
+
+BOOLEAN T_VIEW_bLoadSnapshotImage(BITMAP** ppBitmap, const char* sName, SEMA reply, TICKS limit)
+{
+    if (!ppBitmap || !sName || reply == 0)
+        return FALSE;
+    *ppBitmap = nullptr;
+    BOOLEAN taken = FALSE;
+    BITMAP* bmp = LoadTarget(nullptr, &taken);
+    if (bmp == nullptr)
+        return FALSE;
+    MBOX card = 0;
+    MSG_LOAD_BITMAP* msg = NewLoadRequest(bmp, sName, TRUE, &card);
+    if (msg == nullptr) {
+        GiveBackPage(bmp);
+        return FALSE;
+    }
+    switch (L_MBOX_SendWaitTicks(card, &msg->header.msghdr, kCardPriority, reply, limit)) {
+    case lsOK:
+        FreeLoadRequest(msg);
+        *ppBitmap = bmp;
+        return TRUE;
+    case -lsTIMEOUT:
+        return FALSE; // the card task frees the request and the page
+    default:
+        FreeLoadRequest(msg);
+        GiveBackPage(bmp);
+        return FALSE;
+    }
+}
+
+void T_CAPTURE_vEndLoadBitmap(MSG_LOAD_BITMAP* pMsg)
+{
+    if (pMsg == nullptr)
+        return;
+    if (pMsg->pFileName)
+        H_MEMORY_vFree(pMsg->pFileName);
+    pMsg->pFileName = nullptr;
+    // Read before the answer: the message is the sender's from then on.
+    BITMAP* page = pMsg->bPageWithMessage ? pMsg->pBitmap : nullptr;
+    if (L_MBOX_bAnswer(&pMsg->header.msghdr))
+        return;
+    if (page != nullptr)
+        GiveBackPage(page);
+    H_MEMORY_vFree(pMsg);
 }
 
 void T_CAPTURE_vInstall(void)

@@ -83,6 +83,9 @@ typedef struct tag_MSG_LOAD_BITMAP {
     char* pFileName; // from the pools; the receiver frees it
     U32 u32RequestID;
     U32* pu32LatestRequestID; // read atomically: the sender may move on
+    // The page was taken for this request alone: if its sender stopped
+    // waiting, the page goes back with the message.
+    BOOLEAN bPageWithMessage;
 } MSG_LOAD_BITMAP;
 
 typedef struct tag_MSG_DELETE_IMAGE {
@@ -107,9 +110,18 @@ BOOLEAN T_VIEW_bCaptureAllowed(void);
 // The type of the latest finished capture (THUMBNAIL_NONE once taken).
 THUMBNAIL_TYPE T_VIEW_eTakeLatestCaptureType(void);
 // Loads a saved capture (name cut at its first "." and given "PNG") into a
-// full-screen bitmap, taking a display page when *ppBitmap is NULL. FALSE
-// when no page is idle or nothing could be sent.
-BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName, SEMA sema);
+// full-screen bitmap, taking a display page when *ppBitmap is NULL; the
+// memory-card task fills it later. FALSE when no page is idle or nothing
+// could be sent.
+BOOLEAN T_VIEW_bRequestSnapshotImage(BITMAP** ppBitmap, char* sName);
+// The same into a page of its own, waiting for the card task on `reply` at
+// most `limit`: TRUE with the loaded page in *ppBitmap (the caller gives it
+// back); FALSE with *ppBitmap NULL and nothing to give back (a page the card
+// task may still fill goes back with its late request).
+BOOLEAN T_VIEW_bLoadSnapshotImage(BITMAP** ppBitmap, const char* sName, SEMA reply, TICKS limit);
+// The memory-card task's end of a load request: answers it, or, when its
+// sender stopped waiting, frees it with the page it came with.
+void T_CAPTURE_vEndLoadBitmap(MSG_LOAD_BITMAP* pMsg);
 // Returns the capture review's full-image page, if one is held.
 void T_VIEW_vReturnFullImagePage(void);
 // Called by the memory-card task after a deletion.

@@ -1346,11 +1346,9 @@ void T_MMC_vHandleMessage(MsgHeader* pMsg)
     case CMD_ID_LOAD_BMP: {
         auto* m = reinterpret_cast<MSG_LOAD_BITMAP*>(gm);
         T_MMC_vReadBMP16(m->pFileName, m->pBitmap, m->u32RequestID, m->pu32LatestRequestID);
-        if (m->pFileName)
-            H_MEMORY_vFree(m->pFileName);
-        m->pFileName = nullptr;
         L_SEMA_Signal(SEMA_VIEW_UPDATE);
-        break;
+        T_CAPTURE_vEndLoadBitmap(m);
+        return;
     }
     case CMD_ID_LOAD_SHOALBOOK_IMAGE: {
         // The chart pane's request: {header, bitmap}.

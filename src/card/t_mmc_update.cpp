@@ -107,13 +107,9 @@ void DisposeUnread(MsgHeader* m)
 {
     auto* gm = reinterpret_cast<GENERIC_MESSAGE*>(m);
     switch (gm->Cmd) {
-    case CMD_ID_LOAD_BMP: {
-        auto* lb = reinterpret_cast<MSG_LOAD_BITMAP*>(gm);
-        if (lb->pFileName)
-            H_MEMORY_vFree(lb->pFileName);
-        lb->pFileName = nullptr;
-        break;
-    }
+    case CMD_ID_LOAD_BMP:
+        T_CAPTURE_vEndLoadBitmap(reinterpret_cast<MSG_LOAD_BITMAP*>(gm));
+        return;
     case CMD_ID_LOAD_THUMBNAIL:
     case CMD_ID_LOAD_RECORDING: {
         auto* lt = reinterpret_cast<MSG_LOAD_THUMBNAIL*>(gm);

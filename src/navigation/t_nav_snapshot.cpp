@@ -217,7 +217,7 @@ void T_NAV_vViewSnapshot(void)
         name[sizeof name - 1] = 0;
     }
     BITMAP* image = nullptr;
-    if (!T_VIEW_bRequestSnapshotImage(&image, name, 0) || image == nullptr) {
+    if (!T_VIEW_bRequestSnapshotImage(&image, name) || image == nullptr) {
         if (image != nullptr) {
             H_DISPLAY_vFreeDisplayBuffer(image->pBuffer);
             G_BUFFERS_vFreeFullScreenBitmapHeader(image);

@@ -53,7 +53,7 @@ constexpr U32 kStackSize = 5;
 // A card script is outside input: anything larger is not read at all.
 constexpr off_t kMaxScriptBytes = 64 * 1024;
 constexpr U32 kMaxWaitTenths = 6000; // ten minutes
-constexpr S32 kPhotoWaitSeconds = 5;
+constexpr TICKS kPhotoWaitMs = 5000;
 
 const char* const errorMessages[MAX_ERROR_CODES] = {
     "",
@@ -250,17 +250,44 @@ void SetLakeChartDemo(BOOLEAN bOn)
         sv->pfnSetLakeChartDemo(bOn);
 }
 
-// FALSE when the request did not go out (no loader either).
-BOOLEAN RequestPhoto(BITMAP** ppBitmap, char* sName, SEMA sema)
+BOOLEAN HasPhotoLoader()
 {
     const T_KEYBOARD_POS_SERVICES* sv = s_pServices.load();
-    if (sv == nullptr || sv->pfnRequestPhoto == nullptr)
-        return FALSE;
-    return sv->pfnRequestPhoto(ppBitmap, sName, sema);
+    return sv != nullptr && sv->pfnLoadPhoto != nullptr;
 }
 
-void Lock() { L_MUTEX_Lock(RES_POS_TUTORIAL); }
-void Unlock() { L_MUTEX_Unlock(RES_POS_TUTORIAL); }
+// TRUE with the photo's page in *ppBitmap once loaded.
+BOOLEAN LoadPhoto(BITMAP** ppBitmap, const char* sName)
+{
+    const T_KEYBOARD_POS_SERVICES* sv = s_pServices.load();
+    if (sv == nullptr || sv->pfnLoadPhoto == nullptr)
+        return FALSE;
+    return sv->pfnLoadPhoto(ppBitmap, sName, SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitMs);
+}
+
+// The state the view task draws (the photo, the balloon, the error, the exit
+// box) against the keyboard task's steps. The lock waits; the view task holds
+// it only while it draws, and the keyboard task never across a card read or a
+// wait on another task, so no wait goes round through it.
+BOOLEAN LockHeld(ERC erc) { return erc == 0 || erc == -lsMUTEX_NESTED ? TRUE : FALSE; }
+
+class PosLock {
+public:
+    PosLock() : m_erc(L_MUTEX_LockWait(RES_POS_TUTORIAL)) {}
+    ~PosLock()
+    {
+        if (LockHeld(m_erc))
+            L_MUTEX_Unlock(RES_POS_TUTORIAL);
+    }
+    PosLock(const PosLock&) = delete;
+    PosLock& operator=(const PosLock&) = delete;
+    BOOLEAN bHeld() const { return LockHeld(m_erc); }
+    // Taken here, not nested in an outer hold: one unlock lets it go.
+    BOOLEAN bOutermost() const { return m_erc == 0 ? TRUE : FALSE; }
+
+private:
+    ERC m_erc;
+};
 
 BOOLEAN BalloonsVisible()
 {
@@ -392,6 +419,11 @@ void DoPhoto(char* line)
         SetError(ERR_NO_PHOTO, line);
         return;
     }
+    // The cards are looked at and the photo loaded with the lock let go: the
+    // view task draws meanwhile.
+    const BOOLEAN release = s.bStepLocked;
+    if (release)
+        L_MUTEX_Unlock(RES_POS_TUTORIAL);
     // Each folder by the unit's own name for it, which the loader is handed,
     // and where it lies here.
     const struct {
@@ -400,42 +432,41 @@ void DoPhoto(char* line)
     } roots[3] = {{"/mnt/mmc0/", P_HOST_DevicePath("/mnt/mmc0/")},
                   {"/mnt/mmc1/", P_HOST_DevicePath("/mnt/mmc1/")},
                   {T_KEYBOARD_POS_PHOTO_FOLDER, T_KEYBOARD_sPOSPhotoFolder()}};
+    BOOLEAN found = FALSE, loaded = FALSE;
+    BITMAP* bmp = nullptr;
     for (const auto& r : roots) {
         // Only a file that lies in the folder itself, not one a link names.
         const int fd = U_FILE_nOpenBelow(r.here.c_str(), (r.here + name).c_str(), O_RDONLY);
         if (fd < 0)
             continue;
         close(fd);
+        found = TRUE;
         std::string path = std::string(r.unit) + name;
         path.erase(path.rfind('.') > path.rfind('/') ? path.rfind('.') : std::string::npos);
-        BITMAP* bmp = nullptr;
-        // The view task loads the photo and may want to draw meanwhile: it
-        // must not find the demonstration locked.
-        const BOOLEAN locked = s.bStepLocked;
-        if (locked)
-            Unlock();
         // Timed: a request dropped on the way must not stop the keyboard task.
-        const BOOLEAN sent = RequestPhoto(&bmp, path.data(), SEMA_SERIAL_KEYBOARD_DISABLE);
-        const BOOLEAN answered = sent && L_SEMA_WaitSeconds(SEMA_SERIAL_KEYBOARD_DISABLE, kPhotoWaitSeconds) == lsOK;
-        if (locked)
-            Lock();
-        FreePhoto();
-        if (answered && bmp) {
-            s.pPhotoImage = bmp;
-            s.bShowImage = TRUE;
-            CopyBounded(s.cPhotoName, sizeof s.cPhotoName, name);
-            s.bPhotoDrawn = FALSE;
-            log_me("demo script: photo %s shown", name);
-        } else if (!sent) {
+        loaded = LoadPhoto(&bmp, path.c_str());
+        break;
+    }
+    if (release && !LockHeld(L_MUTEX_LockWait(RES_POS_TUTORIAL))) {
+        if (loaded)
             FreePhotoBitmap(bmp);
-        } else {
-            // The card task may still write into the page: it is not reused.
-            log_me("demo script: photo %s not loaded in time", name);
-        }
-        L_SEMA_Signal(SEMA_VIEW_UPDATE);
         return;
     }
-    SetError(ERR_NO_PHOTO, line);
+    if (!found) {
+        SetError(ERR_NO_PHOTO, line);
+        return;
+    }
+    FreePhoto();
+    if (loaded && bmp) {
+        s.pPhotoImage = bmp;
+        s.bShowImage = TRUE;
+        CopyBounded(s.cPhotoName, sizeof s.cPhotoName, name);
+        s.bPhotoDrawn = FALSE;
+        log_me("demo script: photo %s shown", name);
+    } else if (HasPhotoLoader()) {
+        log_me("demo script: photo %s not loaded in time", name);
+    }
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 // Balloon text lines up to ENDBALLOON, cut at the text's size.
@@ -885,12 +916,17 @@ void ViewCycleStep()
     PlayViewCycleRow();
 }
 
+// Called without the lock: the script is read from the card first.
 void StartTutorial()
 {
+    SendResetToAll();
+    const BOOLEAN script = T_KEYBOARD_bLoadPOSScript();
+    PosLock lock;
+    if (!lock.bHeld())
+        return;
     s.bTutorialStarted = TRUE;
     s.bPOSKeyPressDetected = FALSE;
-    SendResetToAll();
-    if (!T_KEYBOARD_bLoadPOSScript()) {
+    if (!script) {
         s.bUseDefaultPOS = TRUE;
     } else {
         s.bUseDefaultPOS = FALSE;
@@ -1044,9 +1080,10 @@ std::string T_KEYBOARD_sPOSPhotoFolder(void)
 
 BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
 {
-    Lock();
-    s.script.clear();
-    s.bUsingExtScript = FALSE;
+    // Read before the lock is taken: the view task's drawing never waits on
+    // the card.
+    std::string card;
+    BOOLEAN fromCard = FALSE;
     std::string path = P_HOST_DevicePath("/mnt/mmc0/POSDemo.txt");
     // Read where it lies on the card, never through a link; a FIFO there
     // must not hold the task up before it is found not to be a file.
@@ -1059,14 +1096,19 @@ BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
         if (!S_ISREG(st.st_mode) || st.st_size > kMaxScriptBytes) {
             log_me("demo script %s ignored: %lld bytes", path.c_str(), (long long)st.st_size);
         } else {
-            s.script.resize((size_t)st.st_size);
-            size_t got = fread(s.script.data(), 1, s.script.size(), f);
-            s.script.resize(got);
-            s.bUsingExtScript = TRUE;
+            card.resize((size_t)st.st_size);
+            size_t got = fread(card.data(), 1, card.size(), f);
+            card.resize(got);
+            fromCard = TRUE;
         }
     }
     if (f != nullptr)
         fclose(f);
+    PosLock lock;
+    if (!lock.bHeld())
+        return FALSE;
+    s.script.swap(card);
+    s.bUsingExtScript = fromCard;
     char line[kLineSize];
     U32 off = 0, zero = 0;
     if (s.bUsingExtScript && !NextValidLine(line, &off, &zero)) {
@@ -1085,7 +1127,6 @@ BOOLEAN T_KEYBOARD_bLoadPOSScript(void)
     if (ok)
         log_me("demo script: %s, %u bytes", s.bUsingExtScript ? path.c_str() : "built-in",
                (unsigned)s.script.size());
-    Unlock();
     return ok;
 }
 
@@ -1093,6 +1134,15 @@ void T_KEYBOARD_vProcessPOSScript(void)
 {
     if (BalloonsVisible())
         H_DATABASE_bUpdateValueBoolean(FCID_CDSM, TRUE, P_NORMAL);
+    PosLock lock;
+    if (!lock.bHeld())
+        return;
+    // A photo step lets the lock go while it loads; only a lock of its own
+    // can be let go.
+    struct StepMark {
+        explicit StepMark(BOOLEAN on) { s.bStepLocked = on; }
+        ~StepMark() { s.bStepLocked = FALSE; }
+    } mark(lock.bOutermost());
     if (s.u32PreambleCount) {
         --s.u32PreambleCount;
         char key[] = "KEY VIEW";
@@ -1115,7 +1165,9 @@ void T_KEYBOARD_vProcessPOSScript(void)
 
 void T_KEYBOARD_vRestartTutorial(void)
 {
-    Lock();
+    PosLock lock;
+    if (!lock.bHeld())
+        return;
     s.scriptError = NO_ERROR;
     s.bTutorialStarted = FALSE;
     s.bInTutorial = FALSE;
@@ -1137,7 +1189,6 @@ void T_KEYBOARD_vRestartTutorial(void)
     H_DATABASE_bUpdateValueBoolean(FCID_CDSM, FALSE, P_NORMAL);
     HideSplash();
     StartTimer(100);
-    Unlock();
 }
 
 namespace {
@@ -1249,14 +1300,15 @@ void DrawExitBox(BITMAP* pBitmap, const FONT_DEF* font)
 
 void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
-    Lock();
+    PosLock lock;
+    if (!lock.bHeld())
+        return;
     const bool uni = g_eFontSet[nCurrentLanguage()] >= FONT_SET_3;
     const FONT_DEF* bold17 = uni ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
     const FONT_DEF* reg17 = uni ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
     if (s.scriptError != NO_ERROR) {
         U_DIALOG_vDrawDialog(pBitmap, errorMessages[s.scriptError], bold17, nullptr, nullptr, JUSTIFICATION_CENTER,
                              JUSTIFICATION_CENTER);
-        Unlock();
         return;
     }
     BITMAP* photo = s.bShowImage ? s.pPhotoImage : nullptr;
@@ -1285,7 +1337,6 @@ void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
             s.scriptError = ERR_BAD_ANNOTATION;
             log_me("demo script: %s in balloon \"%s\"", errorMessages[ERR_BAD_ANNOTATION], b.title);
             L_SEMA_Signal(SEMA_VIEW_UPDATE);
-            Unlock();
             return;
         }
         if (b.bMoreInfo)
@@ -1293,7 +1344,6 @@ void T_KEYBOARD_vDrawPOSMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
     }
     if (s.exitBoxAnchor.x >= 0)
         DrawExitBox(pBitmap, bold17);
-    Unlock();
 }
 
 U32 T_KEYBOARD_u32POSNextStepMs(void) { return s.u32NextStepMs; }
@@ -1311,53 +1361,61 @@ void T_KEYBOARD_vPOSRunSystem(void)
 {
     if (!SystemIsPOS())
         return;
-    Lock();
-    s.bPOSMode = TRUE;
-    SetClicks(FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FCID_CSD0, M_KEYB, TRUE, FALSE, FALSE);
-    H_DATABASE_bRegisterForDataWithConditions(FCID_CSD1, M_KEYB, TRUE, FALSE, FALSE);
-    if (!s.bTutorialStarted) {
-        s.exitBoxAnchor = {-1, -1};
-        if (!s.pPOSTimer) {
-            TakeTimer();
-            StartTimer(100);
+    {
+        PosLock lock;
+        if (!lock.bHeld())
+            return;
+        s.bPOSMode = TRUE;
+        SetClicks(FALSE);
+        H_DATABASE_bRegisterForDataWithConditions(FCID_CSD0, M_KEYB, TRUE, FALSE, FALSE);
+        H_DATABASE_bRegisterForDataWithConditions(FCID_CSD1, M_KEYB, TRUE, FALSE, FALSE);
+        if (!s.bTutorialStarted) {
+            s.exitBoxAnchor = {-1, -1};
+            if (!s.pPOSTimer) {
+                TakeTimer();
+                StartTimer(100);
+            }
+        }
+        if (!ScriptPlaying()) {
+            ShowLayer();
+            Redraw();
         }
     }
-    if (!ScriptPlaying()) {
-        ShowLayer();
-        Redraw();
-    }
-    Unlock();
     SendResetToAll();
 }
 
 void T_KEYBOARD_vPOSNewData(FOURCHARID id)
 {
     if (id == FCID_CCST) {
-        Lock();
         if (SystemIsPOS()) {
-            s.bPOSMode = TRUE;
-            SetClicks(FALSE);
-            TakeTimer();
-            StartTimer(2);
-            ShowLayer();
-            Redraw();
-            Unlock();
+            {
+                PosLock lock;
+                if (!lock.bHeld())
+                    return;
+                s.bPOSMode = TRUE;
+                SetClicks(FALSE);
+                TakeTimer();
+                StartTimer(2);
+                ShowLayer();
+                Redraw();
+            }
             SendResetToAll();
             return;
         }
-        if (!s.bPOSMode && !s.pPOSTimer) {
-            Unlock();
-            return; // one state to another, neither of them point of sale
+        {
+            PosLock lock;
+            if (!lock.bHeld())
+                return;
+            if (!s.bPOSMode && !s.pPOSTimer)
+                return; // one state to another, neither of them point of sale
+            // Leaving: give back the keys a running script holds.
+            if (s.bTutorialStarted)
+                T_KEYBOARD_vRestartTutorial();
+            s.bPOSMode = FALSE;
+            SetClicks(TRUE);
+            U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
+            ReleaseTimer();
         }
-        // Leaving: give back the keys a running script holds.
-        if (s.bTutorialStarted)
-            T_KEYBOARD_vRestartTutorial();
-        s.bPOSMode = FALSE;
-        SetClicks(TRUE);
-        U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
-        ReleaseTimer();
-        Unlock();
         Redraw();
     } else if (id == FCID_CSD0 || id == FCID_CSD1) {
         if (!s.bPOSMode)
@@ -1371,22 +1429,23 @@ void T_KEYBOARD_vPOSNewData(FOURCHARID id)
     }
 }
 
+// The keyboard task's own fields (started, playing) are read without the
+// lock: only this task writes them.
 void T_KEYBOARD_vPOSTimerStep(void)
 {
-    Lock();
     if (!s.bTutorialStarted) {
         StartTutorial();
     } else if (ScriptPlaying()) {
-        s.bStepLocked = TRUE;
         T_KEYBOARD_vProcessPOSScript();
-        s.bStepLocked = FALSE;
+        PosLock lock;
         // A script error freezes the script until a restart.
-        if (s.scriptError == NO_ERROR)
+        if (lock.bHeld() && s.scriptError == NO_ERROR)
             StartTimer(s.u32NextStepMs);
     } else {
-        ViewCycleStep();
+        PosLock lock;
+        if (lock.bHeld())
+            ViewCycleStep();
     }
-    Unlock();
     SetClicks(FALSE);
 }
 
@@ -1394,7 +1453,9 @@ void T_KEYBOARD_vPOSKeyChange(const MSG_KEY_CHANGE* pKey)
 {
     if (!s.bInTutorial)
         return;
-    Lock();
+    PosLock lock;
+    if (!lock.bHeld())
+        return;
     if (pKey->key == KEY_EXIT) {
         SetClicks(TRUE);
         if (pKey->state == KEY_DOWN) {
@@ -1423,22 +1484,24 @@ void T_KEYBOARD_vPOSKeyChange(const MSG_KEY_CHANGE* pKey)
     } else {
         SetClicks(FALSE);
     }
-    Unlock();
 }
 
 void T_KEYBOARD_vPOSKeyActivity(void)
 {
     if (!s.bPOSMode || ScriptPlaying())
         return;
-    Lock();
-    if (!s.bPOSKeyPressDetected) {
-        s.bPOSKeyPressDetected = TRUE;
-        SetClicks(TRUE);
-        H_DATABASE_bUpdateValueU32(FCID_SCPP, 0, P_NORMAL);
+    {
+        PosLock lock;
+        if (!lock.bHeld())
+            return;
+        if (!s.bPOSKeyPressDetected) {
+            s.bPOSKeyPressDetected = TRUE;
+            SetClicks(TRUE);
+            H_DATABASE_bUpdateValueU32(FCID_SCPP, 0, P_NORMAL);
+        }
+        StartTimer(kFreeUseMs);
+        U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
     }
-    StartTimer(kFreeUseMs);
-    U_VIEW_bUnRegisterLayer(POS_MESSAGE_LAYER);
-    Unlock();
     Redraw();
 }
 
@@ -1453,13 +1516,12 @@ void T_KEYBOARD_vPOSInstall(const T_KEYBOARD_POS_SERVICES* pServices)
 
 POS_STATUS T_KEYBOARD_POSStatus(void)
 {
-    Lock();
+    PosLock lock;
     POS_STATUS st{s.bPOSMode,         s.bTutorialStarted, s.bInTutorial, s.bUseDefaultPOS,
                   s.bPOSKeyPressDetected, s.u32POSScriptIndex, s.pPOSTimer != nullptr, s.timerMs};
-    Unlock();
     return st;
 }
 
 // The upward calls this module makes, for the start-up check of empty entries.
 L_SEAM_DEFINE_AT(T_KEYBOARD_POS_SEAM, T_KEYBOARD_POS_SERVICES, s_pServices.load(),
-    pfnShowSplash, pfnHideSplash, pfnRequestPhoto, pfnSetLakeChartDemo);
+    pfnShowSplash, pfnHideSplash, pfnLoadPhoto, pfnSetLakeChartDemo);

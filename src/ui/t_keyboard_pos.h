@@ -104,13 +104,15 @@ BOOLEAN T_KEYBOARD_bPOSUsingCardScript(void);
 void T_KEYBOARD_vPOSSkipPreamble(void);
 
 // What the demonstration uses of the libraries above it: the start-up
-// task's splash screen, shown under a script, and the loader of a photo
-// (a PNG into a full-screen page, answered on the semaphore), and the chart
-// source's demonstration picture in place of the lake chart.
+// task's splash screen, shown under a script, the loader of a photo (a PNG
+// into a full-screen page it takes, waiting on `reply` at most `limit`: TRUE
+// with the page in *ppBitmap, the caller's to give back; FALSE with nothing
+// to give back), and the chart source's demonstration picture in place of
+// the lake chart.
 typedef struct tag_T_KEYBOARD_POS_SERVICES {
     void (*pfnShowSplash)(void);
     void (*pfnHideSplash)(void);
-    BOOLEAN (*pfnRequestPhoto)(BITMAP** ppBitmap, char* sName, SEMA sema);
+    BOOLEAN (*pfnLoadPhoto)(BITMAP** ppBitmap, const char* sName, SEMA reply, TICKS limit);
     void (*pfnSetLakeChartDemo)(BOOLEAN bOn);
 } T_KEYBOARD_POS_SERVICES;
 // Attaches the demonstration to the keyboard task (its key hooks) and gives

@@ -148,6 +148,48 @@ TEST(Mbox, SendWaitTicksTimesOutAndLeavesTheMessageQueued)
     H_MEMORY_vFree(req);
 }
 
+// A request its sender stopped waiting for is the receiver's: its late end
+// frees it, and wakes no later request on the same semaphore.
+TEST(Mbox, RequestGivenUpIsFreedByItsReceiverAndWakesNoLaterRequest)
+{
+    constexpr MBOX M = M_SLPCLIENT2;
+    constexpr SEMA REPLY = SEMA_FUSION_13;
+    Drain(M);
+    const U32 before = H_MEMORY_u32FreeBlocks(0);
+    TestMsg* first = NewMsg(1);
+    ASSERT_EQ(L_MBOX_SendWaitTicks(M, &first->hdr.msghdr, 3, REPLY, 2), -lsTIMEOUT);
+    TestMsg* second = NewMsg(2);
+    ASSERT_EQ(L_MBOX_Send(M, &second->hdr.msghdr, 3, REPLY), 0);
+    MsgHeader* late = L_MBOX_Receive(M);
+    ASSERT_EQ(late, &first->hdr.msghdr);
+    H_MEMORY_vDumpMail(late);
+    EXPECT_EQ(L_MBOX_WaitAnswerTicks(&second->hdr.msghdr, REPLY, 2), -lsTIMEOUT)
+        << "the late end of the first request passed for the answer to the second";
+    H_MEMORY_vDumpMail(L_MBOX_Receive(M));
+    EXPECT_EQ(H_MEMORY_u32FreeBlocks(0), before) << "a request was not freed";
+}
+
+// An answer that lands before the sender looks is taken, however late the
+// look: the sender, not the receiver, frees the message then.
+TEST(Mbox, AnswerBeforeTheSenderLooksIsTheSenders)
+{
+    constexpr MBOX M = M_SLPCLIENT2;
+    constexpr SEMA REPLY = SEMA_FUSION_13;
+    Drain(M);
+    const U32 before = H_MEMORY_u32FreeBlocks(0);
+    TestMsg* req = NewMsg(3);
+    L_SEMA_SetPending(REPLY);
+    ASSERT_EQ(L_MBOX_Send(M, &req->hdr.msghdr, 3, REPLY), 0);
+    auto* got = (TestMsg*)L_MBOX_Receive(M);
+    ASSERT_EQ(got, req);
+    got->answer = 30;
+    EXPECT_TRUE(L_MBOX_bAnswer(&got->hdr.msghdr));
+    EXPECT_EQ(L_MBOX_WaitAnswerTicks(&req->hdr.msghdr, REPLY, 0), 0);
+    EXPECT_EQ(req->answer, 30);
+    H_MEMORY_vFree(req);
+    EXPECT_EQ(H_MEMORY_u32FreeBlocks(0), before);
+}
+
 TEST(Mbox, ReceiveWaitTakesMailSentLater)
 {
     constexpr MBOX M = M_PLUMEO;

@@ -282,8 +282,7 @@ TEST_F(Startup, DemonstrationCountIsSetBeforeTheWarningIsRegistered)
     std::thread view([&] {
         MsgHeader* m = L_MBOX_ReceiveWait(kFakeView);
         countAtRegistration = T_STARTUP_Status().nDemoModeCounter;
-        L_MBOX_AckMessage(m);
-        H_MEMORY_vFree(m);
+        H_MEMORY_vDumpMail(m); // answered: the sender frees it
     });
     T_STARTUP_vStartupTimer();
     view.join();

@@ -28,6 +28,7 @@
 #include "graphics/h_display.h"
 #include "keys_support.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
@@ -50,7 +51,7 @@ void RecordLakeDemo(BOOLEAN bOn) { g_lakeDemo.push_back(bOn); }
 
 // The demonstration's services as the application fills them in.
 const T_KEYBOARD_POS_SERVICES kPosServices = {T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen,
-                                              T_VIEW_bRequestSnapshotImage, RecordLakeDemo};
+                                              T_VIEW_bLoadSnapshotImage, RecordLakeDemo};
 
 U32 Item(const char* id)
 {
@@ -362,10 +363,10 @@ TEST_F(PosDemo, UnusableCardScriptFallsBackToBuiltIn)
 
 // The photos asked of the loader, by the names it was handed.
 std::vector<std::string> g_photos;
-BOOLEAN RecordPhoto(BITMAP**, char* sName, SEMA)
+BOOLEAN RecordPhoto(BITMAP**, const char* sName, SEMA, TICKS)
 {
     g_photos.push_back(sName);
-    return FALSE; // nothing sent: no answer to wait for
+    return FALSE; // nothing loaded
 }
 const T_KEYBOARD_POS_SERVICES kRecordingServices = {nullptr, nullptr, RecordPhoto, nullptr};
 
@@ -717,6 +718,62 @@ TEST_F(PosPhoto, PhotoFromTheCardIsDrawnUnderTheBalloonUntilOff)
     Draw();
     EXPECT_EQ(At(5, 400), kBackground);
     EXPECT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+}
+
+// The view task draws the demonstration holding its lock; a step that takes
+// the photo away waits for the drawing instead of freeing the page under it.
+TEST_F(PosPhoto, PhotoOffWaitsWhileTheDrawingHoldsTheDemonstration)
+{
+    std::ofstream(root_ + "/mnt/mmc0/PHOTO3.png") << "png";
+    Start("CHAPTER A\nPHOTO PHOTO3.png\nPHOTO OFF\n");
+    Steps(2);
+    ASSERT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+    std::atomic<bool> stepped{false};
+    std::thread step;
+    {
+        L_MUTEX_Scope<RES_POS_TUTORIAL> drawing; // as the view task holds it
+        step = std::thread([&] {
+            T_KEYBOARD_vProcessPOSScript(); // PHOTO OFF
+            stepped = true;
+        });
+        EXPECT_TRUE(tsupport::WaitUntil(
+            [&] { return stepped.load() || L_MUTEX_u32Waiters(RES_POS_TUTORIAL) > 0; }, 10000));
+        Draw(); // the drawing thread's own lock again
+        EXPECT_EQ(At(5, 400), kPhoto) << "the photo was taken away while it was being drawn";
+        EXPECT_FALSE(stepped.load()) << "the step ran while the demonstration was held";
+    }
+    step.join();
+    Draw();
+    EXPECT_EQ(At(5, 400), kBackground);
+}
+
+// Each photo's request to the card task is freed once answered: a few
+// hundred photos leave every pool as they found it.
+TEST_F(PosPhoto, PhotoStepsLeaveEveryPoolAsTheyFoundIt)
+{
+    std::ofstream(root_ + "/mnt/mmc0/PHOTO3.png") << "png";
+    Start("CHAPTER A\nPHOTO PHOTO3.png\nWAIT 0.1\nSPLASH\nPHOTO OFF\nENDCHAPTER\n");
+    auto freeBlocks = [] {
+        std::vector<U32> n;
+        for (U32 p = 0; p < H_MEMORY_POOLS; ++p)
+            n.push_back(H_MEMORY_u32FreeBlocks(p));
+        return n;
+    };
+    Steps(6); // one round first: anything taken once for good is taken
+    ASSERT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+    const std::vector<U32> before = freeBlocks();
+    constexpr int kPhotos = 300;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < kPhotos; ++i)
+        Steps(5);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(T_KEYBOARD_ePOSError(), NO_ERROR);
+    size_t shown = 0;
+    for (size_t at = log.find("photo PHOTO3.png shown"); at != std::string::npos;
+         at = log.find("photo PHOTO3.png shown", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, (size_t)kPhotos);
+    EXPECT_EQ(freeBlocks(), before);
 }
 
 // The demonstration driven through the keyboard task: its messages, its

@@ -126,7 +126,7 @@ protected:
         T_CAPTURE_vInstall();
         GUI_vInstall();
         static const T_KEYBOARD_POS_SERVICES kPosServices = {
-            T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bRequestSnapshotImage, nullptr};
+            T_STARTUP_vRegisterSplashScreen, T_STARTUP_vUnRegisterSplashScreen, T_VIEW_bLoadSnapshotImage, nullptr};
         T_KEYBOARD_vPOSInstall(&kPosServices);
         L_CLOCK_UseManualClock(TRUE);
 

@@ -166,7 +166,7 @@ TEST(ScreenCapture, WithoutMemoryCardTaskNothingFreezes)
 
     BITMAP* bmp = nullptr;
     char name[] = "S00001.DAT";
-    EXPECT_FALSE(T_VIEW_bRequestSnapshotImage(&bmp, name, 0)); // nothing sent
+    EXPECT_FALSE(T_VIEW_bRequestSnapshotImage(&bmp, name)); // nothing sent
     if (bmp) {
         H_DISPLAY_vFreeDisplayBuffer(bmp->pBuffer);
         G_BUFFERS_vFreeFullScreenBitmapHeader(bmp);

@@ -75,8 +75,10 @@ bool Exchange(CMD_ID cmd, PERSONALIZATION_DATA_BLOCK* block)
     msg->header.Cmd = cmd;
     msg->pPersonData = block;
     msg->bSuccess = FALSE;
-    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_MMC_MISC) != 0)
+    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_MMC_MISC) != 0) {
+        H_MEMORY_vFree(msg); // never sent: an unlimited wait ends only answered
         return false;
+    }
     const bool ok = msg->bSuccess != FALSE;
     H_MEMORY_vFree(msg);
     return ok;

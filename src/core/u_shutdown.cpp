@@ -37,16 +37,13 @@ bool InList(FOURCHARID id, const FOURCHARID* list)
 
 } // namespace
 
-// All tasks acknowledge on one semaphore. A task that did not answer in time
-// is given its block (without a reply semaphore it frees the block instead of
-// answering), so its late answer does not pass for a later task's. As that
-// cannot close the instant of the time-out itself, from then on every task
-// gets a block of its own: a block is reused only after an answer that can
-// only have been for it.
+// All tasks answer on one semaphore, one task at a time. A task that does
+// not answer in time keeps the block (the kernel hands it over: it frees it
+// when it comes to it, and its late answer wakes no later wait); the next
+// task gets a block of its own. An answered block serves the next task.
 void U_SHUTDOWN_vShutdown(const FOURCHARID* keep)
 {
     GENERIC_MESSAGE* msg = NewShutdownMessage();
-    bool unanswered = false; // some task still holds a block of ours
     MBOX nvrMailbox = 0;
 
     MULTI_FETCH_CONTROL_STRUCTURE walk = {};
@@ -58,26 +55,15 @@ void U_SHUTDOWN_vShutdown(const FOURCHARID* keep)
         }
         if (walk.id == FCID_TKBD || InList(walk.id, keep))
             continue;
-        L_SEMA_SetPending(SEMA_SHUTDOWN_KEYB);
-        if (L_MBOX_Send((MBOX)walk.data.u32Val, &msg->msghdr, kShutdownPriority, SEMA_SHUTDOWN_KEYB) != lsOK)
-            continue; // not a mailbox: the block is still ours
-        bool answered = L_SEMA_WaitTicks(SEMA_SHUTDOWN_KEYB, kAnswerTicks) == lsOK;
-        if (!answered) {
-            __atomic_store_n(&msg->msghdr.sema, (SEMA)0, __ATOMIC_RELEASE);
-            unanswered = true;
-        }
-        if (unanswered)
-            msg = NewShutdownMessage();
+        const ERC rc = L_MBOX_SendWaitTicks((MBOX)walk.data.u32Val, &msg->msghdr, kShutdownPriority,
+                                            SEMA_SHUTDOWN_KEYB, kAnswerTicks);
+        if (rc == -lsTIMEOUT)
+            msg = NewShutdownMessage(); // the late task frees the one it holds
     }
 
-    if (nvrMailbox) {
-        L_SEMA_SetPending(SEMA_SHUTDOWN_KEYB);
-        if (L_MBOX_Send(nvrMailbox, &msg->msghdr, kShutdownPriority, SEMA_SHUTDOWN_KEYB) == lsOK) {
-            L_SEMA_Wait(SEMA_SHUTDOWN_KEYB);
-            // After a late task the wake may have been its answer: leave the block.
-            if (unanswered)
-                return;
-        }
-    }
+    // The settings task last, waited for as long as it takes: it writes
+    // what the others handed it.
+    if (nvrMailbox && L_MBOX_SendWait(nvrMailbox, &msg->msghdr, kShutdownPriority, SEMA_SHUTDOWN_KEYB) == -lsTIMEOUT)
+        return;
     H_MEMORY_vFree(msg);
 }

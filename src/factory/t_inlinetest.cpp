@@ -114,7 +114,7 @@ struct INLINETEST {
 };
 INLINETEST s_t;
 std::atomic<T_INLINETEST_SPLASH_FN> s_pfnSplash{nullptr};
-GENERIC_MESSAGE s_shutdownLive, s_shutdownCard, s_runSystem, s_efuse;
+
 const char* const kWaiting = "Waiting for Test Command";
 
 class Lock {
@@ -524,13 +524,20 @@ bool ReadyForTest()
     return T_INLINETEST_bHostAllowed() != FALSE;
 }
 
+// A request of its own each time, from the pools: one not answered in time
+// is its receiver's to free, and may still sit in its mailbox.
+void Ask(MBOX mbox, CMD_ID cmd)
+{
+    auto* msg = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+    msg->Cmd = cmd;
+    if (L_MBOX_SendWaitTicks(mbox, &msg->msghdr, kMsgPriority, SEMA_SONAR_SHUTDOWN, kReplyTicks) != -lsTIMEOUT)
+        H_MEMORY_vFree(msg);
+}
+
 void ShutDownConflictingTasks()
 {
-    for (auto [mbox, msg] : {std::pair{(MBOX)M_DEPTHWEAVE_LIVE, &s_shutdownLive}, {(MBOX)M_MMC, &s_shutdownCard}}) {
-        memset(msg, 0, sizeof *msg);
-        msg->Cmd = CMD_ID_SHUTDOWN;
-        L_MBOX_SendWaitTicks(mbox, &msg->msghdr, kMsgPriority, SEMA_SONAR_SHUTDOWN, kReplyTicks);
-    }
+    for (MBOX mbox : {(MBOX)M_DEPTHWEAVE_LIVE, (MBOX)M_MMC})
+        Ask(mbox, CMD_ID_SHUTDOWN);
     static const MUTEX locks[] = {RES_FS_FOP, RES_NAND_HDWR, RES_MMC_HDWR, RES_CHART_IMAGES, RES_DATABASE};
     for (MUTEX m : locks)
         L_MUTEX_LockWait(m);
@@ -540,9 +547,7 @@ void ShutDownConflictingTasks()
     U32 nmea = 0;
     while (!FetchU32(FCID_TNME, &nmea))
         L_CLOCK_Sleep(5);
-    memset(&s_runSystem, 0, sizeof s_runSystem);
-    s_runSystem.Cmd = CMD_ID_RUN_SYSTEM;
-    L_MBOX_SendWaitTicks(M_NMEA, &s_runSystem.msghdr, kMsgPriority, SEMA_SONAR_SHUTDOWN, kReplyTicks);
+    Ask(M_NMEA, CMD_ID_RUN_SYSTEM);
     L_TASK_SetPriority(NMEATASK, 2);
     auto* nd = new (H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA))) MESSAGE_NEW_DATA();
     nd->Header.Cmd = CMD_ID_NEW_DATA;
@@ -978,10 +983,16 @@ BOOLEAN T_INLINETEST_bReadEfuse(U8* pBuffer)
     if (which != 3)
         return TRUE;
     Reply(pBuffer, "Something went wrong with e-fuse programming\r\n");
-    memset(&s_efuse, 0, sizeof s_efuse);
-    s_efuse.Cmd = CMD_ID_PROGRAM_EFUSE;
-    L_MBOX_SendWaitTicks(M_NMEA, &s_efuse.msghdr, 1, SEMA_USER_TEST, kEfuseTicks);
-    switch ((U32)s_efuse.Cmd) {
+    // The answer comes back in the command word.
+    auto* efuse = new (H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE))) GENERIC_MESSAGE();
+    efuse->Cmd = CMD_ID_PROGRAM_EFUSE;
+    U32 result = (U32)CMD_ID_PROGRAM_EFUSE;
+    const ERC rc = L_MBOX_SendWaitTicks(M_NMEA, &efuse->msghdr, 1, SEMA_USER_TEST, kEfuseTicks);
+    if (rc == 0)
+        result = (U32)efuse->Cmd;
+    if (rc != -lsTIMEOUT)
+        H_MEMORY_vFree(efuse);
+    switch (result) {
     case 2: Reply(pBuffer, "Programing E-fuse successful, Resetting uBlox\r\n"); break;
     case 1: Reply(pBuffer, "Programing E-fuse Failure\r\n"); break;
     case 0: Reply(pBuffer, "GPS not ready for E-fuse Programming\r\n"); break;

@@ -62,8 +62,10 @@ bool SendSonar(CMD_ID cmd, SONAR_DATA_BLOCK* block)
     memset(msg, 0, sizeof *msg);
     msg->header.Cmd = cmd;
     msg->pSonarData = block;
-    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_TEST_PARAMS) != 0)
+    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_TEST_PARAMS) != 0) {
+        H_MEMORY_vFree(msg); // never sent: an unlimited wait ends only answered
         return false;
+    }
     const bool ok = msg->bSuccess != FALSE;
     H_MEMORY_vFree(msg);
     return ok;

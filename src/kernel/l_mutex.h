@@ -3,6 +3,11 @@
 #include "kernel/l_types.h"
 
 void MUTEX_Init(void);
+// Each lock gives 0 (taken) or -lsMUTEX_NESTED (the caller's own hold, taken
+// again: it needs its own unlock). LockWait waits as long as it takes and
+// refuses only an invalid number (a task being stopped ends in it); Lock
+// refuses a held resource at once and LockTime once its time is up, with
+// -lsMUTEX_BUSY: their callers check.
 ERC L_MUTEX_LockWait(MUTEX m);
 ERC L_MUTEX_Lock(MUTEX m);
 ERC L_MUTEX_LockTime(MUTEX m, TICKS t);

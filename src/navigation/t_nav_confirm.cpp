@@ -390,8 +390,10 @@ void T_NAV_CONF_vRemoveAllMatching(const char* pStatement)
 
 void T_NAV_CONF_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
 {
-    // Never stall the view task on a busy queue.
-    if (L_MUTEX_LockTime(RES_NAV_CONF, 100) != lsOK)
+    // Never stall the view task on a busy queue; a nested hold is a hold and
+    // needs its unlock.
+    const ERC erc = L_MUTEX_LockTime(RES_NAV_CONF, 100);
+    if (erc != lsOK && erc != -lsMUTEX_NESTED)
         return;
     CONF_INFO_NODE* head = s_confirm.pConf;
     if (head != nullptr)

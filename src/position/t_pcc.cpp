@@ -184,8 +184,9 @@ void ChangeBaud(U32 baud)
     m->Header.Cmd = CMD_ID_CHANGE_BAUD_RATE;
     m->baud_rate = baud;
     m->uart = kPort;
-    if (L_MBOX_SendWaitSeconds((MBOX)mbox, &m->Header.msghdr, 3, SEMA_PC_CONNECT, 5) == 0)
-        H_MEMORY_vDumpMail(&m->Header.msghdr);
+    // Not answered in time, it is the UART task's to free.
+    if (L_MBOX_SendWaitSeconds((MBOX)mbox, &m->Header.msghdr, 3, SEMA_PC_CONNECT, 5) != -lsTIMEOUT)
+        H_MEMORY_vFree(m);
     L_CLOCK_Sleep(2);
 }
 
@@ -616,13 +617,16 @@ BOOLEAN T_PCC_bPersonalize(U8* pu8Buffer)
     m->header.Cmd = write ? CMD_ID_WRITE_PERSONALIZED : CMD_ID_READ_PERSONALIZED;
     m->pPersonData = &s_block;
     // A settings task that never answers must not hang the link; its late
-    // answer then lands in the message we leave to it.
-    if (L_MBOX_SendWaitSeconds((MBOX)mbox, &m->header.msghdr, 3, SEMA_PC_CONNECT, 5) != 0) {
+    // answer then lands in the message we leave to it, which it frees.
+    const ERC rc = L_MBOX_SendWaitSeconds((MBOX)mbox, &m->header.msghdr, 3, SEMA_PC_CONNECT, 5);
+    if (rc != 0) {
+        if (rc != -lsTIMEOUT)
+            H_MEMORY_vFree(m);
         SendNak();
         return TRUE;
     }
     const bool ok = m->bSuccess;
-    H_MEMORY_vDumpMail(&m->header.msghdr);
+    H_MEMORY_vFree(m);
     if (!ok) {
         SendNak();
     } else if (write) {

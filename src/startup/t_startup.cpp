@@ -212,8 +212,9 @@ void RegisterLayerAndWait(LAYER_ID layer, DRAW_FUNCTION* fn)
     msg->user = 0;
     msg->eLocation = SPLIT_FULL_WINDOW;
     msg->fcidSplitControl = 0;
-    if (L_MBOX_SendWait((MBOX)view, &msg->header.msghdr, kMsgPriority, SEMA_TIMER_STARTUP) == 0)
-        H_MEMORY_vFree(msg);
+    // Waited for without limit: answered or never sent, it is ours.
+    L_MBOX_SendWait((MBOX)view, &msg->header.msghdr, kMsgPriority, SEMA_TIMER_STARTUP);
+    H_MEMORY_vFree(msg);
     L_SEMA_SetPending(SEMA_TIMER_STARTUP);
 }
 
@@ -312,8 +313,10 @@ void ReadPersonalText()
     msg->header.Cmd = CMD_ID_READ_PERSONALIZED;
     msg->pPersonData = &block;
     msg->bSuccess = FALSE;
-    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_PERSONAL_DATA) != 0)
+    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_PERSONAL_DATA) != 0) {
+        H_MEMORY_vFree(msg); // never sent: an unlimited wait ends only answered
         return;
+    }
     if (msg->bSuccess) {
         static_assert(sizeof block == 252, "personal text block");
         {

@@ -189,15 +189,14 @@ void ShutdownTasks()
         return;
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_SHUTDOWN))) MSG_SHUTDOWN();
     msg->Cmd = CMD_ID_SHUTDOWN;
-    L_SEMA_SetPending(SEMA_SHUTDOWN_KEYB);
-    if (L_MBOX_Send((MBOX)dsp, &msg->msghdr, kNormalPriority, SEMA_SHUTDOWN_KEYB) != lsOK) {
-        H_MEMORY_vFree(msg);
-        return;
-    }
-    if (L_SEMA_WaitTicks(SEMA_SHUTDOWN_KEYB, kDisplayAnswerMs) != lsOK) {
-        // Without a reply semaphore a late display task frees the block itself.
-        __atomic_store_n(&msg->msghdr.sema, (SEMA)0, __ATOMIC_RELEASE);
+    switch (L_MBOX_SendWaitTicks((MBOX)dsp, &msg->msghdr, kNormalPriority, SEMA_SHUTDOWN_KEYB, kDisplayAnswerMs)) {
+    case -lsTIMEOUT:
+        // A late display task frees the block itself.
         log_me("[%d]%s: display task did not answer the shutdown", __LINE__, __func__);
+        break;
+    default:
+        H_MEMORY_vFree(msg); // answered, or never sent
+        break;
     }
 }
 

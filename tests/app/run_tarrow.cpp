@@ -1,8 +1,10 @@
 #include "run_tarrow.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,6 +75,17 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 } // namespace
 
+std::string DescribeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const char* name = strsignal(WTERMSIG(status));
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(" (") + name + ")" : "");
+    }
+    return "status " + std::to_string(status);
+}
+
 TarrowRun::TarrowRun(const std::string& root, const std::vector<std::string>& words, bool devFolder,
                      unsigned memLimitMb)
     : root_(root)
@@ -138,20 +151,52 @@ std::string TarrowRun::ReadFile(const std::string& path) const
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+bool TarrowRun::Ended()
+{
+    if (ended_)
+        return true;
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_)
+        return false;
+    ended_ = true;
+    endStatus_ = status;
+    pid_ = -1;
+    return true;
+}
+
+bool TarrowRun::WaitWhileRunning(const std::function<bool()>& found, const std::string& what, int limitMs)
+{
+    bool ended = false;
+    tsupport::WaitUntil([&] { return found() || (ended = Ended()); }, limitMs, 10);
+    // What it wrote before its end counts.
+    if (found())
+        return true;
+    if (!ended)
+        return false;
+    const std::string err = ReadFile(root_ + "/stderr");
+    constexpr size_t kTail = 4000;
+    ADD_FAILURE() << "the unit ended (" << DescribeStatus(endStatus_) << ") while the test waited for " << what
+                  << "; its standard error " << (err.size() > kTail ? "ends" : "was") << ":\n"
+                  << (err.size() > kTail ? err.substr(err.size() - kTail) : err);
+    return false;
+}
+
 bool TarrowRun::WaitForOutput(const std::string& text, int limitMs)
 {
-    return tsupport::WaitUntil([&] { return ReadFile(root_ + "/stdout").find(text) != std::string::npos; }, limitMs,
-                               10);
+    return WaitWhileRunning([&] { return ReadFile(root_ + "/stdout").find(text) != std::string::npos; },
+                            "\"" + text + "\"", limitMs);
 }
 
 bool TarrowRun::WaitForOutputAfter(size_t from, const std::string& text, int limitMs)
 {
-    return tsupport::WaitUntil(
+    return WaitWhileRunning(
         [&] {
             const std::string out = ReadFile(root_ + "/stdout");
             return out.size() > from && out.find(text, from) != std::string::npos;
         },
-        limitMs, 10);
+        "\"" + text + "\" after byte " + std::to_string(from), limitMs);
 }
 
 std::string TarrowRun::Output() const
@@ -168,14 +213,9 @@ void TarrowRun::Signal(int sig)
 RunResult TarrowRun::Wait(int limitMs)
 {
     RunResult r;
-    int status = 0;
-    pid_t got = 0;
-    if (pid_ > 0)
-        tsupport::WaitUntil([&] { return got == pid_ || (got = waitpid(pid_, &status, WNOHANG)) == pid_; }, limitMs, 10);
-    if (pid_ > 0 && got == pid_) {
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid_ = -1;
-    }
+    tsupport::WaitUntil([&] { return Ended(); }, limitMs, 10);
+    if (ended_)
+        r.status = WIFEXITED(endStatus_) ? WEXITSTATUS(endStatus_) : -1;
     r.out = ReadFile(root_ + "/stdout");
     r.err = ReadFile(root_ + "/stderr");
     return r;

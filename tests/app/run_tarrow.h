@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
               unsigned memLimitMb = 0);
     ~TarrowRun();
     // Polls standard output (every 10 ms) until it holds text; limitMs is
-    // scaled by TARROW_TEST_TIME_SCALE (support/t_support.h).
+    // scaled by TARROW_TEST_TIME_SCALE (support/t_support.h). A unit that
+    // ends without writing it fails the test at once, naming its exit status
+    // and showing the end of its standard error; the wait is then false.
     bool WaitForOutput(const std::string& text, int limitMs = 10000);
     // The unit has written `text` so far.
     bool HasOutput(const std::string& text) const { return Output().find(text) != std::string::npos; }
@@ -38,9 +41,19 @@ public:
 
 private:
     std::string ReadFile(const std::string& path) const;
+    // Polls until found() or the unit's end; the failure of a unit that
+    // ended first names what was awaited.
+    bool WaitWhileRunning(const std::function<bool()>& found, const std::string& what, int limitMs);
+    // TRUE once the unit has ended (its status then kept for Wait).
+    bool Ended();
     std::string root_;
     pid_t pid_ = -1;
+    bool ended_ = false;
+    int endStatus_ = 0; // as waitpid gave it
 };
+
+// A waitpid status in words: "exit status 2", "killed by signal 9 (Killed)".
+std::string DescribeStatus(int status);
 
 // The log lines of a text (split at CR LF; the CR is kept out).
 std::vector<std::string> Lines(const std::string& text);

@@ -39,6 +39,7 @@ struct UART_INFO {
     // by the consumer; release/acquire makes the byte visible before the index.
     std::atomic<U32> getidx;
     std::atomic<U32> putidx;
+    std::atomic<U32> taken; // bytes the consumer took since the port was opened
     U8 qbuffer[RING_SIZE];
     int wake_fd;                    // wakes the reader when the port is killed
     std::atomic<bool> reader_alive; // cleared by the reader as it ends
@@ -56,9 +57,9 @@ struct UART_INFO {
 };
 
 UART_INFO uart_info[NUM_PORTS] = {
-    {"/dev/ttyO4", 0, SEMA_RECEIVE_RDY_UART0, TRUE, 0, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
-    {"/dev/ttyO1", 0, SEMA_RECEIVE_RDY_UART1, TRUE, 0, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
-    {"/dev/ttyO3", 0, SEMA_RECEIVE_RDY_UART2, TRUE, 0, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
+    {"/dev/ttyO4", 0, SEMA_RECEIVE_RDY_UART0, TRUE, 0, {0}, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
+    {"/dev/ttyO1", 0, SEMA_RECEIVE_RDY_UART1, TRUE, 0, {0}, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
+    {"/dev/ttyO3", 0, SEMA_RECEIVE_RDY_UART2, TRUE, 0, {0}, {0}, {0}, {}, -1, {false}, 0, {}, {}, {}, 0, 0, false, false},
 };
 
 const XLAT_BAUD xbtable[] = {
@@ -234,6 +235,7 @@ void DD_UART_vInit(U8 u8Port)
         u->dev_handle = fd;
         u->getidx.store(0);
         u->putidx.store(0);
+        u->taken.store(0);
     }
     if (!SetRaw(u->dev_handle))
         return;
@@ -347,6 +349,7 @@ U8 DD_UART_u8Getch(U8 u8Port)
         return 255;
     U8 c = u->qbuffer[get];
     u->getidx.store((get + 1) % RING_SIZE, std::memory_order_release);
+    u->taken.fetch_add(1, std::memory_order_release);
     return c;
 }
 
@@ -358,6 +361,11 @@ BOOLEAN DD_UART_bRxCharAvail(U8 u8Port)
     if (!PortOpen(u))
         return FALSE;
     return u.getidx.load(std::memory_order_relaxed) != u.putidx.load(std::memory_order_acquire);
+}
+
+U32 DD_UART_u32FetchRxTaken(U8 u8Port)
+{
+    return u8Port < NUM_PORTS ? uart_info[u8Port].taken.load(std::memory_order_acquire) : 0;
 }
 
 U32 DD_UART_u32FetchTxCount(U8 u8Port)

@@ -16,6 +16,8 @@ void DD_UART_vSendByte(U8 u8Port, U8 u8Data);
 void DD_UART_vSendBytes(U8 u8Port, const U8* pData, U32 u32Count);
 U8 DD_UART_u8Getch(U8 u8Port);
 BOOLEAN DD_UART_bRxCharAvail(U8 u8Port);
+// Bytes taken from the port with DD_UART_u8Getch since it was opened.
+U32 DD_UART_u32FetchRxTaken(U8 u8Port);
 U32 DD_UART_u32FetchTxCount(U8 u8Port);
 BOOLEAN DD_UART_bTxComplete(U8 u8Port);
 BOOLEAN DD_UART_bIsTxShifterEmpty(U8 u8Port);

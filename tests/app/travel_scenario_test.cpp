@@ -231,6 +231,22 @@ struct PcLink {
     return ::testing::AssertionSuccess();
 }
 
+// The Go To menu, then up from its first entry to "Nav Data", its last, and
+// right until its point list is shown. Up is drawn before right goes: the
+// menu holds a sideways key off for half a second after it took an up, and
+// a right that came too soon is pressed again once the menu says so.
+::testing::AssertionResult OpenPointList(apptest::TarrowRun& run, Unit& unit)
+{
+    if (::testing::AssertionResult menu = OpenGoToMenu(run, unit); !menu)
+        return menu;
+    if (!unit.Step(DKEY_CURSOR_UP))
+        return ::testing::AssertionFailure() << "up in the Go To menu was not drawn";
+    if (!unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return Share(unit.ShownPage(), kListFill) > 0.15; }))
+        return ::testing::AssertionFailure() << "the point list did not open";
+    unit.SettledPage();
+    return ::testing::AssertionSuccess();
+}
+
 class TravelScenario : public apptest::Scene {
 protected:
     void SetUp() override
@@ -398,13 +414,12 @@ TEST_F(TravelScenario, NavDataRouteEndsTravelTheRouteEachWay)
         // The Go To menu; up from its first entry wraps to "Nav Data", its last.
         // The second time round the list's choice was the last key before
         // this: the menu must have gone with the list for GOTO to open it.
-        EXPECT_TRUE(OpenGoToMenu(run, unit)) << c.firstLeg;
-        unit.Press(DKEY_CURSOR_UP);
         const size_t from = run.Output().size();
-        EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
+        EXPECT_TRUE(OpenPointList(run, unit)) << c.firstLeg;
         for (int i = 0; i < c.downs; i++)
             EXPECT_TRUE(unit.Step(DKEY_CURSOR_DOWN)) << c.firstLeg << ": down " << i + 1;
-        unit.Press(DKEY_CURSOR_RIGHT);
+        EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return unit.SeenAfter(from, c.firstLeg); }))
+            << c.firstLeg << ": the choice was not taken";
         EXPECT_TRUE(run.WaitForOutputAfter(from, c.firstLeg, 10000))
             << c.firstLeg << ": the route end chosen did not travel so; legs logged:\n"
             << [&] {
@@ -613,10 +628,7 @@ TEST_F(TravelScenario, ManOverboardClosesAnOpenPointList)
     ASSERT_TRUE(run.WaitForOutput("cleanUpCardScreens", 30000));
     unit.SettledPage();
 
-    EXPECT_TRUE(OpenGoToMenu(run, unit));
-    unit.Press(DKEY_CURSOR_UP);
-    EXPECT_TRUE(unit.Step(DKEY_CURSOR_RIGHT)) << "the point list did not open";
-    ASSERT_GT(Share(unit.SettledPage(), kListFill), 0.15) << "no point list";
+    ASSERT_TRUE(OpenPointList(run, unit));
 
     // Held past the keyboard's long press until the list has gone; man
     // overboard brings the chart view.

@@ -168,9 +168,10 @@ inline bool GroupHolds(U16 dir, U16 item)
 }
 
 // MENU twice, three tabs left to Nav (the main menu opens on Setup the first
-// time), down to its n-th entry, right. seen(step) is called with the main
-// menu up ("menu") and with the entry highlighted ("nav").
-inline void MainMenuNav(Unit& unit, int downs, const std::function<void(const char*)>& seen = nullptr)
+// time), down to its n-th entry, right until the unit logs `opened`. seen(step)
+// is called with the main menu up ("menu") and with the entry highlighted ("nav").
+inline void MainMenuNav(Unit& unit, int downs, const char* opened,
+                        const std::function<void(const char*)>& seen = nullptr)
 {
     EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no express menu";
     EXPECT_TRUE(unit.Step(DKEY_MENU)) << "no main menu";
@@ -180,15 +181,20 @@ inline void MainMenuNav(Unit& unit, int downs, const std::function<void(const ch
     Keys(unit, DKEY_CURSOR_DOWN, downs);
     if (seen)
         seen("nav");
-    // The menu takes a sideways key only half a second after an up or down one.
+    // The menu takes a sideways key only half a second after it took an up or
+    // down one, which a loaded unit may do well after the key was drawn (a
+    // screen that changed on its own answered the step): one held off is
+    // pressed again.
     KeyGap(600);
-    unit.Press(DKEY_CURSOR_RIGHT);
+    const size_t mark = unit.OutputSize();
+    EXPECT_TRUE(unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return unit.SeenAfter(mark, opened); }))
+        << "the entry did not open: no \"" << opened << "\" logged";
 }
 
 // "Waypoints, Routes, Tracks", the Nav tab's second entry after "Current Track".
 inline void OpenManager(Unit& unit, const std::function<void(const char*)>& seen = nullptr)
 {
-    MainMenuNav(unit, 2, seen);
+    MainMenuNav(unit, 2, "waypoint manager: open in ", seen);
 }
 
 // The keypad open, the unit up and on the chart view.

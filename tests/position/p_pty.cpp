@@ -48,6 +48,8 @@ void Start(TASK t, std::function<void()> body)
 bool PtyRig::Open()
 {
     root = tsupport::MakeTempDir("pty");
+    for (size_t& n : written_)
+        n = 0;
     if (root.empty() || mkdir((root + "/dev").c_str(), 0755) != 0)
         return false;
     for (int i = 0; i < 3; i++) {
@@ -86,6 +88,7 @@ void PtyRig::Write(int uart, const std::string& bytes)
         if (n <= 0)
             return;
         done += (size_t)n;
+        written_[uart] += (size_t)n;
     }
 }
 

@@ -14,6 +14,8 @@ public:
     bool Open();
     void Close();
     void Write(int uart, const std::string& bytes);
+    // Bytes written to the UART since Open.
+    size_t Written(int uart) const { return written_[uart]; }
     // Whatever the unit sent on the UART within ms milliseconds (scaled by
     // TARROW_TEST_TIME_SCALE), until n bytes.
     std::string Read(int uart, size_t n, int ms);
@@ -23,6 +25,7 @@ public:
 
 private:
     int master_[3] = {-1, -1, -1};
+    size_t written_[3] = {0, 0, 0};
 };
 
 // Polls pred every millisecond for up to boundMs.

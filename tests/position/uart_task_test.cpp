@@ -92,14 +92,14 @@ protected:
             out += (char)w;
         return out;
     }
-    // Waits until the driver has handed on everything written so far.
-    void Settle(int uart)
+    // Until the task has taken every byte written to the UART so far from
+    // the driver.
+    ::testing::AssertionResult Settle(int uart)
     {
-        int quiet = 0;
-        WaitFor([&] {
-            quiet = DD_UART_bRxCharAvail((U8)uart) ? 0 : quiet + 1;
-            return quiet >= 20;
-        });
+        if (WaitFor([&] { return DD_UART_u32FetchRxTaken((U8)uart) == rig.Written(uart); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the task took " << DD_UART_u32FetchRxTaken((U8)uart) << " of the "
+                                             << rig.Written(uart) << " bytes written";
     }
     PtyRig rig;
     std::atomic<bool> wokenA{false}, wokenB{false};
@@ -110,7 +110,7 @@ TEST_F(UartTask, BytesOfTheFirst800MsAreDiscarded)
     ASSERT_TRUE(U_UART_bAllocateChannel(1));
     ASSERT_TRUE(WaitFor([] { return T_UART_tOwner(1) == MAIN_TASK; }));
     rig.Write(1, "$GPGGA,early*00\r\n");
-    Settle(1);
+    ASSERT_TRUE(Settle(1));
     EndInitialPeriod();
     rig.Write(1, "$GPGGA,late*00\r\n");
     EXPECT_EQ(Received(1, 16), "$GPGGA,late*00\r\n");
@@ -124,7 +124,7 @@ TEST_F(UartTask, TriggerAtALineStartHandsTheChannelToTheNewestRegistrant)
     // The first line ends the start-up search for a line end; "$" inside a
     // line triggers nothing.
     rig.Write(2, "noise\r\nab$x\r\n");
-    Settle(2);
+    ASSERT_TRUE(Settle(2));
     EXPECT_EQ(T_UART_tOwner(2), 0);
     rig.Write(2, "$GPGGA,1\r\nrest");
     EXPECT_EQ(Received(2, 14), "$GPGGA,1\r\nrest");

@@ -430,6 +430,11 @@ class ByHand(unittest.TestCase):
                 else:
                     self.background('unit', env=self.stand_in_build())
                     self.at_gate('sensorgate', 'the start at its sensorfeed', 300)
+                # Each helper begins under a supervisor of its own, which the
+                # script does not wait for: on a loaded machine `cat` may come
+                # after the start reached sensorfeed.
+                wait_until('what the %s started running' % killed,
+                           lambda: running <= set(processes_of(self.unit).values()), 60)
                 self.kill_script(killed)
                 self.assertLessEqual(running, set(processes_of(self.unit).values()))
 

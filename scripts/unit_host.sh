@@ -521,7 +521,11 @@ hold_folder() { # dir name-of-its-variable script [words...]
         wait "$worker" || st=$?
         same_process "$worker" "$worker_started" || break
     done
-    if ((st > 128)); then wait "$worker" 2>/dev/null && st=0 || { k=$?; ((k == 127)) || st=$k; }; fi
+    if ((st > 128)); then
+        k=0
+        wait "$worker" 2>/dev/null || k=$?
+        ((k == 127)) || st=$k
+    fi
     worker=
     # What outlives the KILL keeps the script from success, whatever the worker said.
     end_left_running "$dir" after || exit 1

@@ -7,7 +7,6 @@ script, a link or FIFO among the marks is refused by name; as root, another
 user's processes are left alone and named, and a folder another user can
 write is not written in."""
 import os
-import re
 import shutil
 import signal
 import stat
@@ -114,6 +113,7 @@ class Tools(unittest.TestCase):
 
 # Another user, as whom a test runs its stranger's processes (no account needed).
 STRANGER = 65534
+ROOT_ONLY = 'needs root: only root sees and could end another user\'s processes or write in their folder'
 
 
 def wait_until(what, pred):
@@ -221,9 +221,9 @@ class Hold(unittest.TestCase):
         wait_until('the marked process running sleep', lambda: comm(p.pid) == 'sleep')
         return p
 
-    def script(self, *words, folder=None):
-        """A script of the checkout on the folder (UNIT_DIR), as a person runs it."""
-        env = dict(os.environ, UNIT_DIR=folder or self.folder, TARROW_PATIENCE='%g' % waits.scale())
+    def script(self, *words, env=None):
+        """A script of the checkout on the folder (UNIT_DIR unless env sets it), as a person runs it."""
+        env = dict(dict(os.environ, UNIT_DIR=self.folder, TARROW_PATIENCE='%g' % waits.scale()), **(env or {}))
         p = subprocess.run([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT, env=env,
                            capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=60 * waits.scale())
         return p.returncode, p.stdout, p.stderr
@@ -231,6 +231,15 @@ class Hold(unittest.TestCase):
     def read(self, path):
         with open(path) as f:
             return f.read()
+
+    def as_stranger(self, *command):
+        """A command run as another user."""
+        subprocess.run(['setpriv', '--reuid=%d' % STRANGER, '--regid=%d' % STRANGER, '--clear-groups'] +
+                       list(command), check=True)
+
+    def outside(self, folder):
+        """The test's files but the folder and those in it."""
+        return {path: v for path, v in tree(self.tmp).items() if path != folder and not path.startswith(folder + '/')}
 
     def test_a_term_reaches_the_worker_while_it_runs(self):
         termed = os.path.join(self.folder, 'termed')
@@ -286,6 +295,7 @@ class Hold(unittest.TestCase):
                     self.assertEqual(left.wait(timeout=60 * waits.scale()), -signal.SIGTERM)
                     self.assertIn('no unit was started in ' + self.folder, err)
                     continue
+                self.assertEqual(self.read(self.victim), 'not to be touched\n')
                 self.assertEqual(tree(self.tmp), before)
                 self.assertTrue(alive(left.pid), 'ended: ' + err)
                 self.assertIn('scripts/unit: %s is %s' % (path, said), err)
@@ -297,7 +307,7 @@ class Hold(unittest.TestCase):
         # The worker ends, leaving a process that takes no notice of TERM:
         # the holder waits on it. A stranger then takes the worker's id (the
         # kernel's next id set just below it) and the holder gets a TERM.
-        for attempt in range(5):
+        for _ in range(5):
             shutil.rmtree(self.folder)
             os.mkdir(self.folder)
             p = self.hold('echo $$ > "$0/worker"; mkdir "$0/procs"; (trap "" TERM; exec sleep %d) & '
@@ -326,17 +336,6 @@ class Hold(unittest.TestCase):
         self.assertEqual(st, 0, err)
 
 
-    def as_stranger(self, *command):
-        """A command run as another user."""
-        subprocess.run(['setpriv', '--reuid=%d' % STRANGER, '--regid=%d' % STRANGER, '--clear-groups'] +
-                       list(command), check=True)
-
-    def outside(self, folder):
-        """The test's files but the folder and those in it."""
-        return {path: v for path, v in tree(self.tmp).items() if path != folder and not path.startswith(folder + '/')}
-
-    ROOT_ONLY = 'needs root: only root sees and could end another user\'s processes or write in their folder'
-
     @unittest.skipUnless(os.geteuid() == 0, ROOT_ONLY)
     def test_another_users_process_with_the_marks_is_left_alone_and_named(self):
         # Where its marks say its folder is, what that user left in that folder's procs.
@@ -363,6 +362,7 @@ class Hold(unittest.TestCase):
                 stranger = self.marked(where, user=STRANGER)
                 before = self.outside(self.folder)
                 st, out, err = self.script('unit', 'stop')
+                self.assertEqual(self.read(self.victim), 'not to be touched\n')
                 self.assertEqual(self.outside(self.folder), before)
                 self.assertTrue(alive(stranger.pid), 'ended: ' + err)
                 self.assertIn('scripts/unit: process %d (sleep) of user %d carries the marks of a script on %s: '
@@ -390,22 +390,20 @@ class Hold(unittest.TestCase):
         everything = [('unit',), ('unit', 'stop'), ('card', 'out'), ('run',)]
         cases = [
             (theirs, '%s belongs to user %d' % (theirs, STRANGER), everything),
-            (os.path.join(theirs, 'unit'), '%s belongs to user %d' % (theirs, STRANGER), everything[:1] + everything[3:]),
+            (os.path.join(theirs, 'unit'), '%s belongs to user %d' % (theirs, STRANGER), [('unit',), ('run',)]),
             (self.shared, '%s can be written by other users' % self.shared, everything),
         ]
         for folder, why, scripts in cases:
             for words in scripts:
                 with self.subTest(folder=folder, words=words):
                     before = tree(self.tmp)
-                    env = dict(os.environ, UNIT_DIR=folder, RUN_DIR=folder, BUILD_DIR=build,
-                               PATH=os.path.join(build, 'bin') + os.pathsep + os.environ['PATH'])
-                    p = subprocess.run([os.path.join(ROOT, 'scripts', words[0])] + list(words[1:]), cwd=ROOT,
-                                       env=env, capture_output=True, text=True, stdin=subprocess.DEVNULL,
-                                       timeout=60 * waits.scale())
+                    st, out, err = self.script(*words, env={
+                        'UNIT_DIR': folder, 'RUN_DIR': folder, 'BUILD_DIR': build,
+                        'PATH': os.path.join(build, 'bin') + os.pathsep + os.environ['PATH']})
+                    self.assertEqual(self.read(self.victim), 'not to be touched\n')
                     self.assertEqual(tree(self.tmp), before)
-                    self.assertIn('scripts/%s: %s: as root, nothing is written in %s' % (words[0], why, folder),
-                                  p.stderr)
-                    self.assertEqual(p.returncode, 1, p.stderr)
+                    self.assertIn('scripts/%s: %s: as root, nothing is written in %s' % (words[0], why, folder), err)
+                    self.assertEqual(st, 1, err)
 
 
 if __name__ == '__main__':

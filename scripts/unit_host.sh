@@ -694,7 +694,7 @@ make_mark() { # path
 end_left_running() { # dir before|after
     local me=${0#"$PWD"/} rec pid st id dir kept d u session i round deadline mark unsafe
     local -a pids=() starts=() names=()
-    local -A quiet=()
+    local -A quiet=() safe=()
     marked_procs
     if [ "$2" = before ]; then
         for rec in "${others[@]}"; do
@@ -710,11 +710,12 @@ end_left_running() { # dir before|after
         # Another script's that holds its folder still (one this user may not see).
         [ "$id" = "$hold_id" ] || ! hold_live "$id" || continue
         if [ -L "$dir/procs" ]; then echo "$me: $dir/procs is a link: not followed" >&2; return 1; fi
-        if ! root_safe "$dir" || ! root_safe "$dir/procs"; then
+        if [ -z "${safe[$dir]:-}" ] && { ! root_safe "$dir" || ! root_safe "$dir/procs"; }; then
             echo "$me: $unsafe: as root, the marks there of process $pid (left running for ${1#"$PWD"/})" \
                 "are not read and nothing is ended" >&2
             return 1
         fi
+        safe[$dir]=1
         read_mark "$dir/procs/kept" || return 1
         kept=$mark
         if [ "$kept" = "$id" ]; then

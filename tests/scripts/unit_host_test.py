@@ -174,8 +174,11 @@ class Hold(unittest.TestCase):
         os.chmod(self.shared, 0o1777)
         self.folder = os.path.join(self.shared, 'unit')
         os.mkdir(self.folder)
-        # A file outside every folder held, which a link may point at.
         self.victim = os.path.join(self.tmp, 'victim')
+        self.place_victim()
+
+    def place_victim(self):
+        """A file outside every folder held, which a link may point at."""
         with open(self.victim, 'w') as f:
             f.write('not to be touched\n')
 
@@ -278,6 +281,7 @@ class Hold(unittest.TestCase):
             with self.subTest(mark=mark, kind=kind):
                 shutil.rmtree(self.folder)
                 os.makedirs(self.folder)
+                self.place_victim()
                 path = os.path.join(self.folder, mark)
                 if mark != 'procs':
                     os.mkdir(procs)
@@ -350,6 +354,7 @@ class Hold(unittest.TestCase):
             with self.subTest(where=where, left=left):
                 theirs = os.path.join(self.shared, 'procs')
                 shutil.rmtree(theirs, ignore_errors=True)
+                self.place_victim()
                 if left:
                     self.as_stranger('mkdir', theirs)
                     path = os.path.join(theirs if left[0] != 'unit.pid' else self.shared, left[0])
@@ -371,6 +376,22 @@ class Hold(unittest.TestCase):
                 self.assertIn('no unit was started in ' + self.folder, err)
                 os.kill(stranger.pid, signal.SIGKILL)
                 stranger.wait()
+
+    @unittest.skipUnless(os.geteuid() == 0, ROOT_ONLY)
+    def test_marks_of_roots_own_in_a_folder_another_user_can_write_are_not_read(self):
+        # Root's own process left running with the marks of the shared
+        # folder, where another user has put a FIFO.
+        theirs = os.path.join(self.shared, 'procs')
+        self.as_stranger('mkdir', theirs)
+        self.as_stranger('mkfifo', os.path.join(theirs, 'kept'))
+        left = self.marked(self.shared)
+        before = self.outside(self.folder)
+        st, out, err = self.script('unit', 'stop')
+        self.assertEqual(self.outside(self.folder), before)
+        self.assertTrue(alive(left.pid), 'ended: ' + err)
+        self.assertIn('scripts/unit: %s can be written by other users: as root, the marks there of process %d'
+                      % (self.shared, left.pid), err)
+        self.assertEqual(st, 1, err)
 
     @unittest.skipUnless(os.geteuid() == 0, ROOT_ONLY)
     def test_a_folder_another_user_can_write_is_not_written_in(self):

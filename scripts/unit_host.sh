@@ -687,10 +687,9 @@ make_mark() { # path
 # are named and left alone. A unit scripts/unit left running on purpose (its
 # folder's procs/kept names the hold that started it) stays: in DIR itself
 # the script sees to it; in a folder in or around DIR it refuses DIR
-# ("before": status 1, said why).
-# Fails too, ending nothing, when the marks of a folder are not plain files
-# or (as root) another user can write there; and when something outlives
-# the KILL.
+# ("before": status 1, said why). Fails too, ending nothing, when a folder's
+# marks are not plain files or (as root) another user can write there; and
+# when something outlives the KILL.
 end_left_running() { # dir before|after
     local me=${0#"$PWD"/} rec pid st id dir kept d u session i round deadline mark unsafe
     local -a pids=() starts=() names=()

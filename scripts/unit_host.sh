@@ -458,19 +458,22 @@ card_folder() { readlink "$ROOT/dev/mmcblk0p1" 2>/dev/null || true; }
 # named and the script ends with status 1, the folder as it was. What the
 # worker starts carries the hold's marks in its environment (TARROW_HOLD_DIR,
 # TARROW_HOLD_ID): once the worker has ended, however that was, the holder
-# ends what of it still runs before it lets go; an interrupt or a TERM ends
-# the worker first (its own clean-up runs), the locks last. A holder killed
-# outright leaves that to the next script on the folder, or on one in or
-# around it. A folder taken is emptied, never removed: the lock stays on it.
-# What is said here goes to stdout and stderr only: nothing into a folder
-# held by another.
+# ends what of it still runs before it lets go, and ends with status 1 when
+# something outlives that; an interrupt or a TERM ends the worker first (its
+# own clean-up runs), the locks last. A holder killed outright leaves that
+# to the next script on the folder, or on one in or around it. A folder
+# taken is emptied, never removed: the lock stays on it. What is said here
+# goes to stdout and stderr only: nothing into a folder held by another. As
+# root, a folder another user can write in (or on whose way they can put
+# something of theirs) is refused before anything is made or written.
 hold_folder() { # dir name-of-its-variable script [words...]
-    local dir=$1 me=${0#"$PWD"/} up made= fd st i=0 worker= ign= k v reset=--default-signal=INT
+    local dir=$1 me=${0#"$PWD"/} up made= fd st i=0 worker= worker_started=- ign= k v reset=--default-signal=INT unsafe
     local -a around=() fds=()
     if [ -z "$dir" ]; then echo "$me: $2 may not be /" >&2; exit 1; fi
     shift 2
     # The worker, run by its holder.
     if [ "${TARROW_HOLD_DIR:-}" = "$dir" ] && [ "${TARROW_HOLD_ID%%.*}" = "$PPID" ]; then return 0; fi
+    root_safe "$dir" || { echo "$me: $unsafe: as root, nothing is written in $dir" >&2; exit 1; }
     up=$dir
     while [ -n "$up" ]; do
         up=${up%/*}
@@ -481,6 +484,8 @@ hold_folder() { # dir name-of-its-variable script [words...]
     if [ ! -d "$dir" ]; then
         made=${around[i]:-$dir}
         mkdir -p -- "$dir" || { echo "$me: cannot make the folder $dir" >&2; exit 1; }
+        # Another user may have put one of theirs there meanwhile.
+        root_safe "$dir" || { echo "$me: $unsafe: as root, nothing is written in $dir" >&2; unmake; exit 1; }
     fi
     while ((i < ${#around[@]})); do share_folder "${around[i++]}"; done
     exec {fd}<"$dir"
@@ -494,9 +499,10 @@ hold_folder() { # dir name-of-its-variable script [words...]
     end_left_running "$dir" before || { unmake; exit 1; }
 
     # An interrupt from the terminal reaches the worker too; a TERM or a
-    # hang-up is passed on to it. Started in the background, it would ignore
-    # interrupts, unless this script was started so.
-    trap 'if [ -n "$worker" ]; then kill -TERM "$worker" 2>/dev/null || true; fi' TERM HUP
+    # hang-up is passed on to it while it runs (once it has ended its id may
+    # be another's). Started in the background, it would ignore interrupts,
+    # unless this script was started so.
+    trap 'if [ -n "$worker" ] && same_process "$worker" "$worker_started"; then kill -TERM "$worker" 2>/dev/null || true; fi' TERM HUP
     trap : INT
     while read -r k v; do [ "$k" != SigIgn: ] || ign=$v; done < "/proc/$$/status"
     (( (16#${ign:-0} & 2) == 0 )) || reset=--
@@ -505,12 +511,24 @@ hold_folder() { # dir name-of-its-variable script [words...]
         export TARROW_HOLD_DIR=$dir TARROW_HOLD_ID=$hold_id
         exec env "$reset" "$@"
     ) <&0 &
+    worker_started=-
+    if start_time "$!"; then worker_started=$started; fi
     worker=$!
-    while kill -0 "$worker" 2>/dev/null; do
+    # A wait that a TERM cut short is waited again; one cut short as the
+    # worker ended leaves its status to the next wait.
+    while :; do
         st=0
         wait "$worker" || st=$?
+        same_process "$worker" "$worker_started" || break
     done
-    end_left_running "$dir" after || true
+    if ((st > 128)); then
+        k=0
+        wait "$worker" 2>/dev/null || k=$?
+        ((k == 127)) || st=$k
+    fi
+    worker=
+    # What outlives the KILL keeps the script from success, whatever the worker said.
+    end_left_running "$dir" after || exit 1
     exit "$st"
 }
 # A shared lock on a folder around the one to hold (hold_folder's fds); one
@@ -542,22 +560,31 @@ refuse_held() { # dir held
     exit 1
 }
 
-# Every process that carries a hold's marks: "pid start-time hold-id dir" in $marked.
+# Every process of this user that carries a hold's marks: "pid start-time
+# hold-id dir" in $marked; those of other users (only root sees them) as
+# "pid uid hold-id dir" in $others. A process of this user is one whose real,
+# effective and saved ids are all this script's.
 marked_procs() {
-    local f pid e dir id
-    marked=()
+    local f pid e dir id k v r u s
+    marked=() others=()
     for f in $(grep -l -z -e '^TARROW_HOLD_ID=' /proc/[0-9]*/environ 2>/dev/null || true); do
         pid=${f#/proc/}
         pid=${pid%/environ}
-        dir= id=
+        dir= id= v=
         while IFS= read -r -d '' e; do
             case $e in
             TARROW_HOLD_DIR=*) dir=${e#*=} ;;
             TARROW_HOLD_ID=*) id=${e#*=} ;;
             esac
         done 2>/dev/null < "$f"
-        if [ -n "$dir" ] && [ -n "$id" ] && alive "$pid" && start_time "$pid"; then
-            marked+=("$pid $started $id $dir")
+        while read -r k v; do [ "$k" != Uid: ] || break; v=; done 2>/dev/null < "/proc/$pid/status" || v=
+        read -r r u s _ <<< "$v"
+        if [ -n "$dir" ] && [ -n "$id" ] && [ -n "$r" ] && alive "$pid" && start_time "$pid"; then
+            if [ "$r" = "$EUID" ] && [ "$u" = "$EUID" ] && [ "$s" = "$EUID" ]; then
+                marked+=("$pid $started $id $dir")
+            else
+                others+=("$pid $r $id $dir")
+            fi
         fi
     done
 }
@@ -604,29 +631,97 @@ held_inside() { # dir
     done
     return 1
 }
+# As root, a folder that another user can write into, or one around it
+# that they can (but a sticky one, as the system's temporary folder) or that
+# is theirs, may hold anything they put there meanwhile: fails, the first
+# such folder on the way (or a link there) said in $unsafe. Any other user
+# writes only where the system lets them: every folder passes.
+root_safe() { # folder
+    local p=$1 first=1 st u m
+    unsafe=
+    ((EUID == 0)) || return 0
+    while :; do
+        if [ -L "${p:-/}" ]; then unsafe="${p:-/} is a link"; return 1; fi
+        if st=$(stat -c '%u %a' -- "${p:-/}" 2>/dev/null); then
+            read -r u m <<< "$st"
+            m=$((8#$m))
+            if [ "$u" != 0 ]; then unsafe="${p:-/} belongs to user $u"; return 1; fi
+            if ((m & 8#022)) && { [ -n "$first" ] || ((!(m & 8#1000))); }; then
+                unsafe="${p:-/} can be written by other users"
+                return 1
+            fi
+        fi
+        [ -n "$p" ] || return 0
+        p=${p%/*} first=
+    done
+}
+# A hold's mark (procs/kept, procs/stopping, unit.pid) is a plain file or
+# none: a link, a FIFO or anything else there is named and refused (a link
+# is not followed, a FIFO not opened).
+plain_mark() { # path
+    local what
+    if [ -L "$1" ]; then what="a link: not followed"
+    elif [ -p "$1" ]; then what="a FIFO: not opened"
+    elif [ -e "$1" ] && [ ! -f "$1" ]; then what="not a plain file: not opened"
+    else return 0
+    fi
+    echo "${0#"$PWD"/}: $1 is $what" >&2
+    return 1
+}
+# A mark read (its first line, in $mark; empty when there is none).
+read_mark() { # path
+    mark=
+    plain_mark "$1" || return 1
+    read -r mark 2>/dev/null < "$1" || true
+}
+# A mark made as an empty file where there is none: only ever made afresh,
+# never opened through a link. One there already is left as it is.
+make_mark() { # path
+    if [ -L "${1%/*}" ]; then echo "${0#"$PWD"/}: ${1%/*} is a link: not followed" >&2; return 1; fi
+    ( set -C; : > "$1" ) 2>/dev/null || plain_mark "$1"
+}
 # What scripts that held DIR, or a folder in or around it, left running
 # (their holders gone) ends, and with "after" what this hold's worker did:
-# TERM, and KILL to what is left after 5 s (x TARROW_PATIENCE). A unit
-# scripts/unit left running on purpose (its folder's procs/kept names the
-# hold that started it) stays: in DIR itself the script sees to it; in a
-# folder in or around DIR it refuses DIR ("before": status 1, said why).
-# Fails too when something outlives the KILL.
+# TERM, and KILL to what is left after 5 s (x TARROW_PATIENCE). Only this
+# user's processes: another user's that carry such marks (root sees them)
+# are named and left alone. A unit scripts/unit left running on purpose (its
+# folder's procs/kept names the hold that started it) stays: in DIR itself
+# the script sees to it; in a folder in or around DIR it refuses DIR
+# ("before": status 1, said why). Fails too, ending nothing, when a folder's
+# marks are not plain files or (as root) another user can write there; and
+# when something outlives the KILL.
 end_left_running() { # dir before|after
-    local me=${0#"$PWD"/} rec pid st id dir kept d u session i round deadline
+    local me=${0#"$PWD"/} rec pid st id dir kept d u session i round deadline mark unsafe
     local -a pids=() starts=() names=()
-    local -A quiet=()
+    local -A quiet=() safe=()
     marked_procs
+    if [ "$2" = before ]; then
+        for rec in "${others[@]}"; do
+            read -r pid u id dir <<< "$rec"
+            in_or_around "$dir" "$1" && ! hold_live "$id" || continue
+            echo "$me: process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) of user $u carries the marks of a" \
+                "script on $dir: left alone" >&2
+        done
+    fi
     for rec in "${marked[@]}"; do
         read -r pid st id dir <<< "$rec"
         [ "$pid" != $$ ] && in_or_around "$dir" "$1" || continue
         # Another script's that holds its folder still (one this user may not see).
         [ "$id" = "$hold_id" ] || ! hold_live "$id" || continue
-        kept=
-        read -r kept 2>/dev/null < "$dir/procs/kept" || true
+        if [ -L "$dir/procs" ]; then echo "$me: $dir/procs is a link: not followed" >&2; return 1; fi
+        if [ -z "${safe[$dir]:-}" ] && { ! root_safe "$dir" || ! root_safe "$dir/procs"; }; then
+            echo "$me: $unsafe: as root, the marks there of process $pid (left running for ${1#"$PWD"/})" \
+                "are not read and nothing is ended" >&2
+            return 1
+        fi
+        safe[$dir]=1
+        read_mark "$dir/procs/kept" || return 1
+        kept=$mark
         if [ "$kept" = "$id" ]; then
             [ "$dir" != "$1" ] && [ "$2" = before ] || continue
-            d=${1#"$PWD"/} u=${dir#"$PWD"/} session=
-            read -r session 2>/dev/null < "$dir/unit.pid" || true
+            d=${1#"$PWD"/} u=${dir#"$PWD"/}
+            read_mark "$dir/unit.pid" || return 1
+            session=$mark
             if [[ $dir == "$1"/* ]]; then d="$d holds $u"; else d="$d lies in $u"; fi
             echo "$me: $d, where a unit scripts/unit started runs${session:+ (its session $session)}: not touched" \
                 "(UNIT_DIR=$u scripts/unit stop ends it)" >&2
@@ -634,10 +729,13 @@ end_left_running() { # dir before|after
         fi
         pids+=("$pid") starts+=("$st")
         # A unit's helpers say nothing of an end they were sent.
-        [ ! -d "$dir/procs" ] || [ -e "$dir/procs/kept" ] || quiet[$dir]=1
+        if [ -d "$dir/procs" ] && [ ! -e "$dir/procs/kept" ]; then
+            plain_mark "$dir/procs/stopping" || return 1
+            quiet[$dir]=1
+        fi
     done
     ((${#pids[@]})) || return 0
-    for dir in "${!quiet[@]}"; do : > "$dir/procs/stopping" 2>/dev/null || true; done
+    for dir in "${!quiet[@]}"; do make_mark "$dir/procs/stopping" || return 1; done
     for round in TERM KILL; do
         for i in "${!pids[@]}"; do
             if same_process "${pids[i]}" "${starts[i]}"; then

@@ -34,25 +34,51 @@ struct Host {
         return symlink(ptsname(fd), path.c_str()) == 0;
     }
     void Send(const std::string& text) { ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size()); }
+    void Drain()
+    {
+        char buf[256];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            got.append(buf, (size_t)n);
+    }
     // Reads until the text has come after `from`.
     bool Await(size_t from, const std::string& text, int limitMs = 20000)
     {
         return Poll(
             [&] {
-                char buf[256];
-                ssize_t n;
-                while ((n = read(fd, buf, sizeof buf)) > 0)
-                    got.append(buf, (size_t)n);
+                Drain();
                 return got.find(text, from) != std::string::npos;
             },
             limitMs);
+    }
+    // What came after `from` without the receiver's set-up sentences, which
+    // the unit's GPS task writes on the same port whole lines at a time and,
+    // on a loaded machine, between a command's echo and its reply.
+    std::string Replies(size_t from) const
+    {
+        std::string out;
+        size_t at = from;
+        while (at < got.size()) {
+            size_t end = got.find("\r\n", at);
+            end = end == std::string::npos ? got.size() : end + 2;
+            if (got[at] != '$')
+                out.append(got, at, end - at);
+            at = end;
+        }
+        return out;
     }
     // A command and its reply line after "Command received--processing".
     bool Ask(const std::string& frame, const std::string& reply)
     {
         const size_t from = got.size();
         Send(frame);
-        return Await(from, "Command received--processing\r\n" + reply + "\r\n");
+        const std::string want = "Command received--processing\r\n" + reply + "\r\n";
+        return Poll(
+            [&] {
+                Drain();
+                return Replies(from).find(want) != std::string::npos;
+            },
+            20000);
     }
     ~Host()
     {

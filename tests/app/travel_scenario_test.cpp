@@ -232,15 +232,15 @@ struct PcLink {
 }
 
 // The Go To menu, then up from its first entry to "Nav Data", its last, and
-// right until its point list is shown. Up is drawn before right goes: the
-// menu holds a sideways key off for half a second after it took an up, and
-// a right that came too soon is pressed again once the menu says so.
+// right until its point list is shown. The menu takes its keys in order, so
+// up needs only to have left the keypad before right; but it holds a
+// sideways key off for half a second after it took an up, and a right that
+// came too soon is pressed again once the menu says so.
 ::testing::AssertionResult OpenPointList(apptest::TarrowRun& run, Unit& unit)
 {
     if (::testing::AssertionResult menu = OpenGoToMenu(run, unit); !menu)
         return menu;
-    if (!unit.Step(DKEY_CURSOR_UP))
-        return ::testing::AssertionFailure() << "up in the Go To menu was not drawn";
+    unit.Press(DKEY_CURSOR_UP);
     if (!unit.PressUntil(DKEY_CURSOR_RIGHT, [&] { return Share(unit.ShownPage(), kListFill) > 0.15; }))
         return ::testing::AssertionFailure() << "the point list did not open";
     unit.SettledPage();

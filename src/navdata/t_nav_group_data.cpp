@@ -28,6 +28,9 @@ bool s_bRootToPutDown = false;
 U16 s_DefaultGroupID = NAV_ID_NONE;
 U16 s_u7UnitID = 0;
 T_NAV_GROUP_DATA_SERVICES s_upper{};
+// The collection runs as part of a start: what flash holds is all there is,
+// and a link it cannot follow may lead to what only it names.
+bool s_bAtStart = false;
 std::atomic<bool> s_bMissingSaid{false};
 
 // An entry the record module has not filled in is said once; the caller
@@ -447,7 +450,9 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
         T_NAV_GROUP_DATA_vRenameRootGroup();
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
         T_NAV_TWR_vStatisticRouteStore(TRUE);
+        s_bAtStart = true;
         T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(s_IdRootGroup);
+        s_bAtStart = false;
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
         T_NAV_TWR_vStatisticRouteStore(TRUE);
     } else {
@@ -1501,7 +1506,7 @@ void markFrom(Pass& pass, U16 start)
                 fixed.body.u16NextIndex = to;
                 sp.write(f.body, &fixed);
             }
-            if (f.isRoot && !missing)
+            if (f.isRoot)
                 pass.rootBroken = true;
             stack.pop_back();
             continue;
@@ -1614,11 +1619,12 @@ bool sweep(const Pass& pass)
     return any;
 }
 
-// Links into the root what the store's pass did not reach and must keep:
-// after a link it could not follow, every group, waypoint, route and track
-// no group names (a group with all it holds); else the man-overboard
-// waypoints no group names. Each is marked, so that no sweep takes it while
-// its link cannot be written. How many it kept.
+// At a start, links into the root what the store's pass did not reach and
+// must keep: after a link it could not follow, every group, waypoint, route
+// and track no group names (a group with all it holds); else the
+// man-overboard waypoints no group names (one whose link was still to be
+// retried when the unit went off). Each is marked, so that no sweep takes
+// it while its link cannot be written. How many it kept.
 U32 keepUnreached(Pass& pass)
 {
     const bool all = pass.broken;
@@ -1721,7 +1727,7 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
         s_u16GroupBodyArray.reset(s_IdRootGroup);
         Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
         markFrom(pass, s_IdRootGroup);
-        if (!pass.incomplete && header(s_IdRootGroup) != NULL) {
+        if (s_bAtStart && !pass.incomplete && header(s_IdRootGroup) != NULL) {
             const bool broken = pass.broken;
             const U32 kept = keepUnreached(pass);
             if (broken)
@@ -1730,7 +1736,7 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
                        (unsigned)kept);
             changed |= kept != 0;
         }
-        if (!pass.rootBroken && !pass.incomplete && !pass.broken) {
+        if (!pass.rootBroken && !pass.incomplete && !(s_bAtStart && pass.broken)) {
             mergeDuplicates();
             changed |= sweep(pass);
         }

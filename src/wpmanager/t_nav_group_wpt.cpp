@@ -648,15 +648,21 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
         if (old.bWpNotShared != rec->bWpNotShared) {
             // A copy in the directory's sharing; the original stays wherever
             // else it is linked.
+            // A copy whose link failed is taken back and the save refused:
+            // the original stays as it was.
             const U16 slot = AddNew(NewRecord(*rec));
-            if (slot != NAV_ID_NONE) {
-                if (T_NAV_GROUP_DATA_bAddLink(LinkTarget(dir), slot))
-                    T_NAV_GROUP_DATA_bRemoveLink(LinkTarget(dir), nIndex);
-                T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
-            }
-            ReEnter(dir, slot);
-            if (slot == NAV_ID_NONE)
+            if (slot == NAV_ID_NONE) {
+                ReEnter(dir, slot);
                 return FALSE;
+            }
+            if (T_NAV_GROUP_DATA_bAddLink(LinkTarget(dir), slot)) {
+                T_NAV_GROUP_DATA_bRemoveLink(LinkTarget(dir), nIndex);
+            } else if (!T_NAV_bHasSameContentLinkInTargetGroup(LinkTarget(dir), slot)) {
+                T_NAV_TWR_vTakeBackWaypointAdd(slot);
+                return FALSE;
+            }
+            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+            ReEnter(dir, slot);
         } else {
             WAYPOINT w = old;
             w.pt = rec->pt;

@@ -442,10 +442,12 @@ TEST_F(RouteTest, ARouteWhoseLinkCannotBeWrittenIsTakenBack)
             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
         Notes();
         Clicks();
+        const auto lastSaved = navfaults::StoreItem(FCID_CLRT);
         SaveForm(w);
         EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
         EXPECT_NE(Page().eMode, MODE_EDIT_ROUTE);
         EXPECT_TRUE(Snap().routes == before.routes) << "no route added";
+        EXPECT_EQ(navfaults::StoreItem(FCID_CLRT), lastSaved) << "the last saved route as before";
         blocked.Lift();
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(start);

@@ -366,6 +366,7 @@ TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
         ASSERT_NE(Form(), nullptr);
         SetText(NAME, "COPY");
         const U32 stored = (U32)T_NAV_TWR_nGetWaypointCount();
+        const auto lastCreated = navfaults::StoreItem(FCID_CLWC);
         navfaults::BlockedFiles blocked;
         if (c.dir == route) {
             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("routes", index)));
@@ -378,6 +379,7 @@ TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
         EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
         EXPECT_EQ((U32)T_NAV_TWR_nGetWaypointCount(), stored);
         EXPECT_EQ(holds(c.dir), held);
+        EXPECT_EQ(navfaults::StoreItem(FCID_CLWC), lastCreated) << "the last created waypoint as before";
         blocked.Lift();
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(start);
@@ -387,6 +389,46 @@ TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
         }
         wpm::ResetPage();
         T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
+    }
+}
+
+// An edit that changes a waypoint's sharing saves a copy of the other kind
+// in its place. When the copy's link cannot be written the copy is taken
+// back and the save refused with the store's note: the form stays open, and
+// the waypoint stays as it was, linked where it was, two starts later too.
+TEST_F(WptFormTest, ASharingChangeWhoseLinkCannotBeWrittenKeepsTheFormOpen)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    WAYPOINT rec = Wpt("REEF", 50, 50);
+    const U16 wp = T_NAV_nAddWaypoint(&rec, TRUE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), wp));
+    const WAYPOINT was = *T_NAV_pGetWaypoint(wp);
+    const S32 stored = T_NAV_TWR_nGetWaypointCount();
+    T_NAV_GROUP_bEnterGroup(Root(), wp);
+    const std::vector<U16> members = List();
+    T_NAV_GROUP_vEditWaypoint(0);
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_EQ(Form()->u32Index, wp);
+    static_cast<WAYPOINT*>(Form()->pData)->bWpNotShared = 1;
+    const auto lastCreated = navfaults::StoreItem(FCID_CLWC);
+    navfaults::BlockedFiles blocked;
+    for (U32 s : navfaults::GroupSlots(Root()))
+        ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+    Drain();
+    EXPECT_FALSE(Save());
+    EXPECT_NE(Form(), nullptr) << "the form stays open";
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+    EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored);
+    EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(wp), &was, sizeof was), 0);
+    EXPECT_EQ(navfaults::StoreItem(FCID_CLWC), lastCreated);
+    blocked.Lift();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Restart();
+        EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored);
+        EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(wp), &was, sizeof was), 0);
+        T_NAV_GROUP_bEnterGroup(Root(), NAV_ID_NONE);
+        EXPECT_EQ(List(), members);
     }
 }
 

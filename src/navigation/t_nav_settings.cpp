@@ -268,24 +268,22 @@ const pFun kLastWaypointActions[] = {T_NAV_vEditLastWaypoint, T_NAV_vDeleteLastW
 const BOOLEAN kLastWaypointConfirm[] = {FALSE, TRUE, FALSE, FALSE, FALSE};
 
 // A late message may name an add taken back since: an express list is
-// registered only while its entry names what is there.
-bool LastWaypointThere()
+// registered only for what is there.
+bool WaypointThere(U32 slot)
 {
-    U32 slot = 0;
-    if (!H_DATABASE_bFetchU32(FCID_CLWC, &slot, nullptr, nullptr) || slot >= NAV_MAX_WAYPOINTS)
+    if (slot >= NAV_MAX_WAYPOINTS)
         return false;
     L_MUTEX_Scope<RES_NAV_DATA> lock;
     const U8 st = T_NAV_pGetWaypoint(slot)->u8Status;
     return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
 }
 
-bool LastRouteThere()
+bool RouteThere(S32 slot)
 {
-    U32 slot = 0;
-    if (!H_DATABASE_bFetchU32(FCID_CLRT, &slot, nullptr, nullptr) || slot >= NAV_MAX_ROUTES)
+    if (slot < 0 || slot >= (S32)NAV_MAX_ROUTES)
         return false;
     L_MUTEX_Scope<RES_NAV_DATA> lock;
-    return T_NAV_bRouteUsed(T_NAV_pGetRoute(slot)) != FALSE;
+    return T_NAV_bRouteUsed(T_NAV_pGetRoute((U32)slot)) != FALSE;
 }
 
 // A waypoint was created: its express list, on the full-window panes only
@@ -293,7 +291,7 @@ bool LastRouteThere()
 void OnWaypointCreated(const MESSAGE_NEW_DATA* pMsg)
 {
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
-    if (pMsg->bValid && !task->bLastWaypointMenu && LastWaypointThere()) {
+    if (pMsg->bValid && !task->bLastWaypointMenu && WaypointThere(pMsg->dbValue.u32Val)) {
         S32 leg = 0;
         const bool navigating = H_DATABASE_bFetchValidS32(FCID_INIP, &leg) && leg != 0;
         for (const NAV_PANE& p : kNavPanes)
@@ -344,7 +342,7 @@ void OnRouteSaved(const MESSAGE_NEW_DATA* pMsg)
     if (!pMsg->bValid)
         return;
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
-    if (!task->bLastRouteMenu && LastRouteThere()) {
+    if (!task->bLastRouteMenu && RouteThere(pMsg->dbValue.s32Val)) {
         for (const NAV_PANE& p : kNavPanes)
             U_MENU_bRegisterHotActionListMenu(&Last_Route, nullptr, MENU_LAST_SAVED_ROUTE, kLastRouteChoices,
                                               kLastRouteActions, 4, M_BASIC, p.view, p.split, FCID_CLRT,

@@ -448,8 +448,9 @@ BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
     copy.bHide = rec->bHide;
     T_NAV_vActivateUpdateHideStatus();
     const BOOLEAN ok = T_NAV_bSaveRoute(NAV_u32RouteIndex(nIndex), &copy, FALSE);
-    // Over the chart there is no page to list again.
-    if (p.eInputState != STATE_SLEEP && p.eMode != MODE_WAYPOINTSETTINGS && p.u16CurrentGroupID != NAV_ID_NONE) {
+    // Over the chart there is no page to list again; a refused save leaves
+    // the form open over the page as it was.
+    if (ok && p.eInputState != STATE_SLEEP && p.eMode != MODE_WAYPOINTSETTINGS && p.u16CurrentGroupID != NAV_ID_NONE) {
         T_NAV_GROUP_bEnterDirectory(p.u16CurrentGroupID, nIndex);
         T_NAV_GROUP_vSwitchToBrowseMode();
         p.u16CurrentEditGroupID = nIndex;

@@ -629,14 +629,14 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
     if (pData == nullptr)
         return FALSE;
     WAYPOINT* rec = static_cast<WAYPOINT*>(pData);
-    memset(s_f.originLat, 0, sizeof s_f.originLat);
-    memset(s_f.originLon, 0, sizeof s_f.originLon);
+    // A refused save leaves the form open: the position texts as first shown
+    // and the new name's counter stay for a second Save or a cancel.
     const U16 dir = Page().u16CurrentGroupID;
     if (nIndex == NAV_ID_NONE) {
-        T_NAV_GROUP_pEditState()->bNewWaypointCreated = FALSE;
         const U16 slot = AddNew(NewRecord(*rec));
         if (slot == NAV_ID_NONE || !LinkNew(dir, slot))
             return FALSE;
+        T_NAV_GROUP_pEditState()->bNewWaypointCreated = FALSE;
         ReEnter(dir, slot);
     } else {
         const WAYPOINT* stored = Stored(nIndex);
@@ -674,6 +674,8 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
             ReEnter(dir, nIndex);
         }
     }
+    memset(s_f.originLat, 0, sizeof s_f.originLat);
+    memset(s_f.originLon, 0, sizeof s_f.originLon);
     Page().eInputState = STATE_ITEM_LIST;
     T_NAV_vActivateUpdateHideStatus();
     log_me("waypoint manager: waypoint form saved (%04X)", (unsigned)nIndex);

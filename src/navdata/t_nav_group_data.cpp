@@ -28,6 +28,9 @@ bool s_bRootToPutDown = false;
 U16 s_DefaultGroupID = NAV_ID_NONE;
 U16 s_u7UnitID = 0;
 T_NAV_GROUP_DATA_SERVICES s_upper{};
+// The collection runs as part of a start: what flash holds is all there is,
+// and a link it cannot follow may lead to what only it names.
+bool s_bAtStart = false;
 std::atomic<bool> s_bMissingSaid{false};
 
 // An entry the record module has not filled in is said once; the caller
@@ -447,7 +450,9 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
         T_NAV_GROUP_DATA_vRenameRootGroup();
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
         T_NAV_TWR_vStatisticRouteStore(TRUE);
+        s_bAtStart = true;
         T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(s_IdRootGroup);
+        s_bAtStart = false;
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
         T_NAV_TWR_vStatisticRouteStore(TRUE);
     } else {
@@ -771,6 +776,13 @@ public:
             m_kept.push_back({id, *g});
     }
     void made(U16 id) { m_made.push_back(id); }
+    // What was written so far is whole as flash holds it: a later failure
+    // keeps it rather than undo it in memory only.
+    void settled()
+    {
+        m_kept.clear();
+        m_made.clear();
+    }
     BOOLEAN fail()
     {
         for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
@@ -813,6 +825,9 @@ BOOLEAN linkIntoChain(Space sp, U16 indexGroup, U16 id)
         undo.keep(indexGroup);
         if (!sp.write(indexGroup, &h))
             return undo.fail();
+        // The root now leads to an empty body on flash; it stays even when
+        // the item's write fails, or the root would lead to no body.
+        undo.settled();
         start = nb;
     }
     hdr = sp.header(indexGroup);
@@ -1316,6 +1331,9 @@ struct Pass {
     bool forceBreak = false;
     bool rootBroken = false;
     bool incomplete = false;
+    // A link led to a body or group that is not there: what lay past it
+    // cannot be told from what nothing names.
+    bool broken = false;
 };
 
 U8 slotStatus(Space sp, U32 s)
@@ -1346,6 +1364,22 @@ void markFrom(Pass& pass, U16 start)
         // The first body counts as met, so a chain leading back to it is
         // cut where it turns back, not one body later.
         U16 first = h->header.u16FirstBodyIndex;
+        if (first != NAV_ID_NONE && sp.body(first) == NULL && !(sp.image() && first == NAV_ID_ROOT_LOCK_BODY)) {
+            // A header leading to no body: cut there (the root's to its
+            // not-shared chain); what the chain held is kept by the caller.
+            pass.broken = true;
+            pass.forceBreak = true;
+            U16 to = NAV_ID_NONE;
+            if (g == root && first != NAV_ID_ROOT_LOCK_BODY && sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
+                !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
+                to = NAV_ID_ROOT_LOCK_BODY;
+            if (repair) {
+                GROUP_SLOT fixed = *h;
+                fixed.header.u16FirstBodyIndex = to;
+                sp.write(g, &fixed);
+            }
+            first = to;
+        }
         if (sp.body(first) != NULL && !s_u16GroupBodyArray.contains(first))
             s_u16GroupBodyArray.add(first);
         stack.push_back(Frame{g, first, -1, false, g == root, false});
@@ -1409,7 +1443,10 @@ void markFrom(Pass& pass, U16 start)
                 else
                     pass.wpt[id] = 1;
             } else if ((id & 0xC000) == 0xC000 && (id & 0x0FFF) <= NAV_MAX_WAYPOINTS - 1) {
-                if (sp.header(id) == NULL || s_u16GroupHeaderArray.contains(id)) {
+                if (sp.header(id) == NULL) {
+                    pass.broken = true; // a group not there: its members are kept by the caller
+                    clear();
+                } else if (s_u16GroupHeaderArray.contains(id)) {
                     clear();
                 } else if (!s_u16GroupHeaderArray.add(id)) {
                     pass.incomplete = true; // more groups than the list holds: sweep nothing
@@ -1455,7 +1492,11 @@ void markFrom(Pass& pass, U16 start)
         if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next)) {
             // A loop or a link to no body: cut it so the next pass gets past
             // it. The root's shared chain is cut back to its not-shared chain.
+            // Past a link to no body lie bodies only it led to: what they
+            // hold is kept by the caller.
+            const bool missing = sp.body(next) == NULL;
             pass.forceBreak = true;
+            pass.broken |= missing;
             if (repair) {
                 GROUP_SLOT fixed = *bs;
                 U16 to = NAV_ID_NONE;
@@ -1578,6 +1619,63 @@ bool sweep(const Pass& pass)
     return any;
 }
 
+// At a start, links into the root what the store's pass did not reach and
+// must keep: after a link it could not follow, every group, waypoint, route
+// and track no group names (a group with all it holds); else the
+// man-overboard waypoints no group names (one whose link was still to be
+// retried when the unit went off). Each is marked, so that no sweep takes
+// it while its link cannot be written. How many it kept.
+U32 keepUnreached(Pass& pass)
+{
+    const bool all = pass.broken;
+    const U16 root = s_IdRootGroup;
+    std::vector<U16> keep;
+    if (all) {
+        // Groups first, each with what it holds; one whose parent is itself
+        // kept comes along with it.
+        std::vector<U16> tops;
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const U16 g = (U16)(NAV_ID_GROUP_BASE + s);
+            const GROUP_SLOT* h = pass.wpt[s] || g == root ? NULL : header(g);
+            if (h == NULL)
+                continue;
+            const U16 parent = h->header.u16ParentIndex;
+            const GROUP_SLOT* ph = NAV_bIsGroupId(parent) ? header(parent) : NULL;
+            if (ph == NULL || parent == root || pass.wpt[NAV_u32GroupSlot(parent)])
+                tops.push_back(g);
+        }
+        for (U16 g : tops) {
+            if (pass.wpt[NAV_u32GroupSlot(g)] || !s_u16GroupHeaderArray.add(g))
+                continue;
+            markFrom(pass, g);
+            keep.push_back(g);
+        }
+    }
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const U8 st = slotStatus(kStore, s);
+        if (!pass.wpt[s] && (st == WPT_STATUS_MOB || (all && st == WPT_STATUS_STORED))) {
+            keep.push_back((U16)s);
+            pass.wpt[s] = 1;
+        }
+    }
+    if (all) {
+        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+            if (!pass.route[r] && T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) {
+                keep.push_back((U16)(NAV_ID_ROUTE_BASE + r));
+                pass.route[r] = 1;
+            }
+        for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+            if (!pass.track[t] && T_NAV_pGetTrackHeader(t)->u16Count != 0) {
+                keep.push_back((U16)(NAV_ID_TRACK_BASE + s_u7UnitID + t));
+                pass.track[t] = 1;
+            }
+    }
+    for (U16 id : keep)
+        if (!linkIntoChain(kStore, root, id))
+            log_me("nav groups: %04X no group names could not be linked into the root; kept\n", (unsigned)id);
+    return (U32)keep.size();
+}
+
 // The lighter pass over an image: mark from its root, sweep the rest; no
 // repairs, no duplicate merge. A broken root chain sweeps nothing.
 void collectImage(const NAV_DATA_SPACE* pData)
@@ -1593,7 +1691,7 @@ void collectImage(const NAV_DATA_SPACE* pData)
     s_u16GroupBodyArray.reset(root);
     pass.wpt[NAV_u32GroupSlot(root)] = 1;
     markFrom(pass, root);
-    if (!pass.rootBroken && !pass.incomplete)
+    if (!pass.rootBroken && !pass.incomplete && !pass.broken)
         sweep(pass);
 }
 
@@ -1629,7 +1727,16 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
         s_u16GroupBodyArray.reset(s_IdRootGroup);
         Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
         markFrom(pass, s_IdRootGroup);
-        if (!pass.rootBroken && !pass.incomplete) {
+        if (s_bAtStart && !pass.incomplete && header(s_IdRootGroup) != NULL) {
+            const bool broken = pass.broken;
+            const U32 kept = keepUnreached(pass);
+            if (broken)
+                log_me("nav groups: a chain led to a body or group that is not there; %u items it could not "
+                       "reach are kept in the root\n",
+                       (unsigned)kept);
+            changed |= kept != 0;
+        }
+        if (!pass.rootBroken && !pass.incomplete && !(s_bAtStart && pass.broken)) {
             mergeDuplicates();
             changed |= sweep(pass);
         }

@@ -35,6 +35,7 @@ int (*g_pfnMarkFlush)(int) = NULL;
 int (*g_pfnTopUnlink)(const char*) = NULL;
 int (*g_pfnReadFault)(const char*, long) = NULL;
 int (*g_pfnRemoveFault)(const char*) = NULL;
+int (*g_pfnWriteFault)(const char*) = NULL;
 } // namespace tnavnvram
 
 namespace {
@@ -409,6 +410,10 @@ bool writeRecordFile(const char* dir, U32 index, U8 type, const U8* body, size_t
     }
     if (!readyForChange() || !finishStepFor(dir, index))
         return false;
+    if (const int err = tnavnvram::g_pfnWriteFault != NULL ? tnavnvram::g_pfnWriteFault(final.c_str()) : 0) {
+        failure("write", final, err);
+        return false;
+    }
     std::string tmp = final + ".tmp";
     // Made afresh, so a link in its place is never written through.
     int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);

@@ -65,6 +65,15 @@ struct {
     U32 slot = NAV_MAX_WAYPOINTS;
     U32 before = 0, after = 0;
 } s_lastNamed;
+// What "CLWC" (last created waypoint) and "CLRT" (last saved route) held
+// before an add set them to its slot, newest last, so that an add taken
+// back leaves them as they were.
+struct LastBefore {
+    U32 slot;
+    bool had;
+    U32 was;
+};
+std::vector<LastBefore> s_clwcBefore, s_clrtBefore;
 
 T_NAV_SERVICES s_services{};
 T_NAV_TWR_GROUP_SERVICES s_groups{};
@@ -146,6 +155,36 @@ U32 fetchU32(FOURCHARID k, U32 dflt, bool* pFound = NULL)
 void writeU32(FOURCHARID k, U32 v)
 {
     afterCommit([k, v] { H_DATABASE_bUpdateValueU32(k, v, P_NORMAL); });
+}
+
+// An add sets a "last item" entry to its slot: what it held is kept.
+void setLast(std::vector<LastBefore>& kept, FOURCHARID k, U32 slot)
+{
+    bool had = false;
+    const U32 was = fetchU32(k, 0, &had);
+    kept.push_back({slot, had, was});
+    if (kept.size() > 16)
+        kept.erase(kept.begin());
+    writeU32(k, slot);
+}
+
+// An add taken back: the entry goes back to what it held before, unless
+// another add or a change has set it since.
+void putLastBack(std::vector<LastBefore>& kept, FOURCHARID k, U32 slot)
+{
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (it->slot != slot)
+            continue;
+        const LastBefore b = *it;
+        kept.erase(std::next(it).base());
+        if (fetchU32(k, NAV_ID_NONE) != slot)
+            return;
+        if (b.had)
+            writeU32(k, b.was);
+        else
+            afterCommit([k] { H_DATABASE_vDeleteEntry(k); });
+        return;
+    }
 }
 
 constexpr double kMetresPerNm = 1852.0;
@@ -903,7 +942,7 @@ U16 T_NAV_u16WaypointAddResult(const WAYPOINT* pWaypoint, BOOLEAN bImport, NAV_A
             }
         }
         if (s_bTemporarilyEnableCLWCUpdateForAllModels)
-            writeU32(FCID_CLWC, slot);
+            setLast(s_clwcBefore, FCID_CLWC, slot);
     }
     if (named)
         s_lastNamed = {slot, counter, fetchU32(FCID_SWID, 0)};
@@ -1031,6 +1070,16 @@ void T_NAV_TWR_vTakeBackWaypointAdd(U32 nIndex)
         setWaypointCounter(s_lastNamed.before);
     s_lastNamed.slot = NAV_MAX_WAYPOINTS;
     T_NAV_bDeleteWaypoint(nIndex, FALSE);
+    putLastBack(s_clwcBefore, FCID_CLWC, nIndex);
+}
+
+void T_NAV_TWR_vTakeBackRouteAdd(U32 nIndex)
+{
+    if (nIndex >= NAV_MAX_ROUTES)
+        return;
+    NavLock lock;
+    T_NAV_bDeleteRoute(nIndex, FALSE);
+    putLastBack(s_clrtBefore, FCID_CLRT, nIndex);
 }
 
 void T_NAV_TWR_vKeepUnlinkedWaypoint(U32 nIndex)
@@ -1504,7 +1553,7 @@ U16 T_NAV_nAddRouteResult(const ROUTE* pRoute, NAV_ADD_RESULT* peResult)
     NAV_ADD_RESULT ignored;
     U16 slot = routeAdd(pRoute, peResult != NULL ? *peResult : ignored);
     if (slot != NAV_ID_NONE) {
-        writeU32(FCID_CLRT, slot);
+        setLast(s_clrtBefore, FCID_CLRT, slot);
         log_me("[%d]%s: CLRT updated to %d\n", __LINE__, "T_NAV_nAddRoute", (int)slot);
     }
     return slot;
@@ -2332,7 +2381,7 @@ U16 T_NAV_u16MoveWaypoint(int nOldIndex)
             return NAV_ID_NONE;
         }
         if (s_bTemporarilyEnableCLWCUpdateForAllModels)
-            writeU32(FCID_CLWC, (U32)dest);
+            setLast(s_clwcBefore, FCID_CLWC, (U32)dest);
     }
     setHash((U32)dest);
     s_bDeclutterWaypoints[dest] = s_bDeclutterWaypointsLeft[dest] = DECLUTTER_NONE;

@@ -134,9 +134,14 @@ BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex));
 // next start would otherwise sweep it away).
 void T_NAV_TWR_vKeepUnlinkedWaypoint(U32 nIndex);
 // Takes back a waypoint just added whose group link could not be written
-// (the next start would sweep it away): it is deleted, and an automatic name
-// it took is free again unless another add has named one since.
+// (the next start would sweep it away): it is deleted, an automatic name it
+// took is free again unless another add has named one since, and "CLWC"
+// holds what it held before the add unless set again since.
 void T_NAV_TWR_vTakeBackWaypointAdd(U32 nIndex);
+// Takes back a route just added (T_NAV_nAddRouteResult) that is not to
+// stay: it is deleted and "CLRT" holds what it held before the add unless
+// set again since.
+void T_NAV_TWR_vTakeBackRouteAdd(U32 nIndex);
 // The store's note that a change could not be saved.
 void T_NAV_TWR_vNoteNotSaved(void);
 // FALSE when the record could not be written to flash (the memory copy stays).

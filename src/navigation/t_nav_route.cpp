@@ -958,7 +958,7 @@ void T_NAV_vSaveCurrentRoute(void)
     U16 slot = makePermanent(r, &made) ? T_NAV_nAddRouteResult(&r, &added) : NAV_ID_NONE;
     if (slot != NAV_ID_NONE &&
         !T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetDefaultGroup(), (U16)(NAV_ID_ROUTE_BASE | slot))) {
-        T_NAV_bDeleteRoute(slot, FALSE);
+        T_NAV_TWR_vTakeBackRouteAdd(slot);
         slot = NAV_ID_NONE;
     }
     if (slot == NAV_ID_NONE) {

@@ -12,8 +12,10 @@
 #include "core/u_model.h"
 #include "geo/u_convert.h"
 #include "kernel/l_log.h"
+#include "kernel/l_mutex.h"
 #include "kernel/l_timer.h"
 #include "navdata/t_nav_group_data.h"
+#include "navdata/t_nav_twr.h"
 #include "navigation/t_nav.h"
 #include "navigation/t_nav_peers.h"
 #include "navigation/t_nav_pending.h"
@@ -265,12 +267,31 @@ const pFun kLastWaypointActions[] = {T_NAV_vEditLastWaypoint, T_NAV_vDeleteLastW
                                      T_NAV_vTargetLastWaypoint, T_NAV_vGridLastWaypoint};
 const BOOLEAN kLastWaypointConfirm[] = {FALSE, TRUE, FALSE, FALSE, FALSE};
 
+// A late message may name an add taken back since: an express list is
+// registered only for what is there.
+bool WaypointThere(U32 slot)
+{
+    if (slot >= NAV_MAX_WAYPOINTS)
+        return false;
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    const U8 st = T_NAV_pGetWaypoint(slot)->u8Status;
+    return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
+}
+
+bool RouteThere(S32 slot)
+{
+    if (slot < 0 || slot >= (S32)NAV_MAX_ROUTES)
+        return false;
+    L_MUTEX_Scope<RES_NAV_DATA> lock;
+    return T_NAV_bRouteUsed(T_NAV_pGetRoute((U32)slot)) != FALSE;
+}
+
 // A waypoint was created: its express list, on the full-window panes only
 // while navigating (the split panes then carry the navigation's own items).
 void OnWaypointCreated(const MESSAGE_NEW_DATA* pMsg)
 {
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
-    if (pMsg->bValid && !task->bLastWaypointMenu) {
+    if (pMsg->bValid && !task->bLastWaypointMenu && WaypointThere(pMsg->dbValue.u32Val)) {
         S32 leg = 0;
         const bool navigating = H_DATABASE_bFetchValidS32(FCID_INIP, &leg) && leg != 0;
         for (const NAV_PANE& p : kNavPanes)
@@ -321,7 +342,7 @@ void OnRouteSaved(const MESSAGE_NEW_DATA* pMsg)
     if (!pMsg->bValid)
         return;
     T_NAV_TASK_STATE* task = T_NAV_pTaskState();
-    if (!task->bLastRouteMenu) {
+    if (!task->bLastRouteMenu && RouteThere(pMsg->dbValue.s32Val)) {
         for (const NAV_PANE& p : kNavPanes)
             U_MENU_bRegisterHotActionListMenu(&Last_Route, nullptr, MENU_LAST_SAVED_ROUTE, kLastRouteChoices,
                                               kLastRouteActions, 4, M_BASIC, p.view, p.split, FCID_CLRT,

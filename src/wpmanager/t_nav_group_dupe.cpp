@@ -143,7 +143,7 @@ void Undo(Journal& j)
     }
     for (auto it = j.routes.rbegin(); it != j.routes.rend(); ++it)
         if (!T_NAV_GROUP_DATA_bIsInAnyGroup((U16)(NAV_ID_ROUTE_BASE + *it)))
-            T_NAV_bDeleteRoute(*it, FALSE);
+            T_NAV_TWR_vTakeBackRouteAdd(*it);
     for (auto it = j.waypoints.rbegin(); it != j.waypoints.rend(); ++it) {
         if (T_NAV_GROUP_DATA_bIsInAnyGroup(*it) || T_NAV_bWaypointUsedInSavedRoute(*it))
             continue;

@@ -214,12 +214,11 @@ void KeepCounters()
     s_state.bNewRouteCreated = FALSE;
 }
 
-// Update, save and close; FALSE when the update refused (the window stays).
-// A store that refuses the record (full) closes the window as a cancel with
-// the refused click.
+// Update, save and close; FALSE when the update or the store refused. The
+// window then stays with the user's edit and the note of whoever refused; a
+// new item's name counter is given back only when the window is left unsaved.
 bool SaveAndClose(POPUP_EDIT_WINDOW* w, bool bNeedSaveFunc)
 {
-    bool stored = true;
     if (!bNeedSaveFunc || w->pSaveFunc != nullptr) {
         if (!Update(w)) {
             Click(false);
@@ -227,17 +226,15 @@ bool SaveAndClose(POPUP_EDIT_WINDOW* w, bool bNeedSaveFunc)
         }
         if (w->pSaveFunc != nullptr) {
             NavLock lock;
-            stored = w->pSaveFunc(w->pData, w->u32Index) != FALSE;
+            if (w->pSaveFunc(w->pData, w->u32Index) == FALSE) {
+                Click(false);
+                return false;
+            }
         }
     }
     T_NAV_GROUP_vEditWindowClose(w);
-    if (stored) {
-        KeepCounters();
-        Click(true);
-    } else {
-        RestoreCounters();
-        Click(false);
-    }
+    KeepCounters();
+    Click(true);
     return true;
 }
 

@@ -319,7 +319,7 @@ BOOLEAN T_NAV_GROUP_vSaveGroupHeader(void* pData, U16 nIndex)
     const U16 cur = p.u16CurrentGroupID;
     if (nIndex == NAV_ID_NONE) {
         // The name's number stays taken only when the group is made: a
-        // refused save leaves the flag for the window to give it back.
+        // refused save leaves the flag for the window's cancel to give it back.
         GROUP_HEADER h;
         memset(&h, 0, sizeof h);
         h.u8Status = WPT_STATUS_GROUP_HEADER;

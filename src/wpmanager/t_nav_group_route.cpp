@@ -170,7 +170,7 @@ U16 AddLinked(const ROUTE& r, U16 dir)
     }
     const U16 id = (U16)(NAV_ID_ROUTE_BASE + index);
     if (!T_NAV_GROUP_DATA_bAddLink(dir, id)) {
-        T_NAV_bDeleteRoute(index, FALSE);
+        T_NAV_TWR_vTakeBackRouteAdd(index);
         return NAV_ID_NONE;
     }
     return id;
@@ -361,7 +361,7 @@ void T_NAV_GROUP_vDiscardChangesConfirm(void)
     if (holds && made != NAV_ID_NONE && s_edit.u16RouteId == made) {
         if (parent != NAV_ID_NONE)
             T_NAV_GROUP_DATA_bRemoveLink(parent, made);
-        T_NAV_bDeleteRoute(NAV_u32RouteIndex(made), FALSE);
+        T_NAV_TWR_vTakeBackRouteAdd(NAV_u32RouteIndex(made));
         deleted = true;
     } else if (holds && memcmp(&s_edit.sLastStored, &s_edit.sStoredAtStart, sizeof(ROUTE)) != 0) {
         // Points added during the edit reached the store: put the route back.
@@ -448,8 +448,9 @@ BOOLEAN T_NAV_GROUP_vSaveRouteHeader(void* pData, U16 nIndex)
     copy.bHide = rec->bHide;
     T_NAV_vActivateUpdateHideStatus();
     const BOOLEAN ok = T_NAV_bSaveRoute(NAV_u32RouteIndex(nIndex), &copy, FALSE);
-    // Over the chart there is no page to list again.
-    if (p.eInputState != STATE_SLEEP && p.eMode != MODE_WAYPOINTSETTINGS && p.u16CurrentGroupID != NAV_ID_NONE) {
+    // Over the chart there is no page to list again; a refused save leaves
+    // the form open over the page as it was.
+    if (ok && p.eInputState != STATE_SLEEP && p.eMode != MODE_WAYPOINTSETTINGS && p.u16CurrentGroupID != NAV_ID_NONE) {
         T_NAV_GROUP_bEnterDirectory(p.u16CurrentGroupID, nIndex);
         T_NAV_GROUP_vSwitchToBrowseMode();
         p.u16CurrentEditGroupID = nIndex;

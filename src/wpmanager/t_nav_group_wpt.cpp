@@ -629,14 +629,14 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
     if (pData == nullptr)
         return FALSE;
     WAYPOINT* rec = static_cast<WAYPOINT*>(pData);
-    memset(s_f.originLat, 0, sizeof s_f.originLat);
-    memset(s_f.originLon, 0, sizeof s_f.originLon);
+    // A refused save leaves the form open: the position texts as first shown
+    // and the new name's counter stay for a second Save or a cancel.
     const U16 dir = Page().u16CurrentGroupID;
     if (nIndex == NAV_ID_NONE) {
-        T_NAV_GROUP_pEditState()->bNewWaypointCreated = FALSE;
         const U16 slot = AddNew(NewRecord(*rec));
         if (slot == NAV_ID_NONE || !LinkNew(dir, slot))
             return FALSE;
+        T_NAV_GROUP_pEditState()->bNewWaypointCreated = FALSE;
         ReEnter(dir, slot);
     } else {
         const WAYPOINT* stored = Stored(nIndex);
@@ -648,15 +648,21 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
         if (old.bWpNotShared != rec->bWpNotShared) {
             // A copy in the directory's sharing; the original stays wherever
             // else it is linked.
+            // A copy whose link failed is taken back and the save refused:
+            // the original stays as it was.
             const U16 slot = AddNew(NewRecord(*rec));
-            if (slot != NAV_ID_NONE) {
-                if (T_NAV_GROUP_DATA_bAddLink(LinkTarget(dir), slot))
-                    T_NAV_GROUP_DATA_bRemoveLink(LinkTarget(dir), nIndex);
-                T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
-            }
-            ReEnter(dir, slot);
-            if (slot == NAV_ID_NONE)
+            if (slot == NAV_ID_NONE) {
+                ReEnter(dir, slot);
                 return FALSE;
+            }
+            if (T_NAV_GROUP_DATA_bAddLink(LinkTarget(dir), slot)) {
+                T_NAV_GROUP_DATA_bRemoveLink(LinkTarget(dir), nIndex);
+            } else if (!T_NAV_bHasSameContentLinkInTargetGroup(LinkTarget(dir), slot)) {
+                T_NAV_TWR_vTakeBackWaypointAdd(slot);
+                return FALSE;
+            }
+            T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
+            ReEnter(dir, slot);
         } else {
             WAYPOINT w = old;
             w.pt = rec->pt;
@@ -668,6 +674,8 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
             ReEnter(dir, nIndex);
         }
     }
+    memset(s_f.originLat, 0, sizeof s_f.originLat);
+    memset(s_f.originLon, 0, sizeof s_f.originLon);
     Page().eInputState = STATE_ITEM_LIST;
     T_NAV_vActivateUpdateHideStatus();
     log_me("waypoint manager: waypoint form saved (%04X)", (unsigned)nIndex);

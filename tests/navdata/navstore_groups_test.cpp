@@ -26,7 +26,10 @@ protected:
     static std::vector<U16> Members(U16 group, bool rootLockChain = false)
     {
         std::vector<U16> out;
-        U16 b = rootLockChain ? NAV_ID_ROOT_LOCK_BODY : T_NAV_pGetGroupSlot(group)->header.u16FirstBodyIndex;
+        const GROUP_SLOT* h = T_NAV_pGetGroupSlot(group);
+        if (h == NULL)
+            return out;
+        U16 b = rootLockChain ? NAV_ID_ROOT_LOCK_BODY : h->header.u16FirstBodyIndex;
         for (int guard = 0; guard < 100 && b != NAV_ID_NONE && (rootLockChain || b != NAV_ID_ROOT_LOCK_BODY); guard++) {
             const GROUP_SLOT* s = T_NAV_pGetGroupSlot(b);
             if (s == NULL)
@@ -39,6 +42,30 @@ protected:
         return out;
     }
     static void Gc() { T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(Root()); }
+    // Memory as flash holds it: a slot with a record (a stored waypoint or
+    // a group slot) has its file with the same bytes, any other none.
+    ::testing::AssertionResult SlotsAsOnFlash() const
+    {
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+            const WAYPOINT* w = T_NAV_pGetWaypoint(s);
+            const U8 st = w->u8Status;
+            const bool recorded = st == WPT_STATUS_STORED || st == WPT_STATUS_MOB || st == WPT_STATUS_GROUP_HEADER ||
+                                  st == WPT_STATUS_GROUP_BODY;
+            const std::vector<U8> file = Read(Path("wpts", s));
+            if (!recorded) {
+                if (Exists(Path("wpts", s)))
+                    return ::testing::AssertionFailure() << "slot " << s << " is free in memory, not on flash";
+                continue;
+            }
+            U8 b[NAV_WAYPOINT_BYTES];
+            T_NAV_DATA_vPackSlot(w, b);
+            if (file.size() != NAV_FILE_HEADER_BYTES + sizeof b ||
+                memcmp(file.data() + NAV_FILE_HEADER_BYTES, b, sizeof b) != 0)
+                return ::testing::AssertionFailure() << "slot " << s << " (status " << (int)st
+                                                     << ") in memory is not what flash holds";
+        }
+        return ::testing::AssertionSuccess();
+    }
     static void SetNext(U16 body, U16 next)
     {
         GROUP_SLOT s = *T_NAV_pGetGroupSlot(body);
@@ -347,6 +374,158 @@ TEST_F(GroupTest, BrokenRootChainLosesNothing)
         EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(s)) << s;
     Restart();
     EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 30);
+}
+
+// A link writes one slot into a body with room, two for a new body at a
+// chain's end (the body, then what leads to it), three for the root's first
+// shared body (the body, the root header leading to it, the body holding
+// the item). Whichever write fails, memory holds what flash holds, and two
+// starts keep every member and every not-shared item.
+TEST_F(GroupTest, ALinkFailingAtAnyOfItsWritesLeavesMemoryAsFlashHoldsIt)
+{
+    const struct Case {
+        const char* what;
+        int writes;
+        std::function<U16()> prepare; // the group linked into
+    } cases[] = {
+        {"a body with room", 1,
+         [this] {
+             AddLinked(Wpt("SHARED", 1, 1));
+             AddLinked(Wpt("NS", 2, 2, true));
+             return Root();
+         }},
+        {"a new body at the root's chain end", 2,
+         [this] {
+             for (int i = 0; i < 12; i++)
+                 AddLinked(Wpt("SHARED", i, i));
+             AddLinked(Wpt("NS", 2, 2, true));
+             return Root();
+         }},
+        {"a group's first body", 2,
+         [this] {
+             const U16 g = NewGroup("G");
+             EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+             AddLinked(Wpt("NS", 2, 2, true));
+             return g;
+         }},
+        // As a set received whole leaves the root: not-shared items only.
+        {"the root's first shared body", 3,
+         [this] {
+             GROUP_SLOT h = *T_NAV_pGetGroupSlot(Root());
+             const U16 shared = h.header.u16FirstBodyIndex;
+             h.header.u16FirstBodyIndex = NAV_ID_ROOT_LOCK_BODY;
+             EXPECT_TRUE(T_NAV_bSetGroupSlot(Root(), &h));
+             T_NAV_vFreeGroupSlot(shared);
+             AddLinked(Wpt("NS1", 1, 1, true));
+             AddLinked(Wpt("NS2", 2, 2, true));
+             return Root();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int fail = 1; fail <= c.writes + 1; fail++) {
+            SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(fail) + " fails");
+            TearDown();
+            SetUp();
+            const U16 g = c.prepare();
+            const U16 w = Add(Wpt("LINKED", 50, 50));
+            ASSERT_NE(w, NAV_ID_NONE);
+            std::vector<U16> kept;
+            for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+                if (s != w && T_NAV_pGetWaypoint(s)->u8Status == WPT_STATUS_STORED)
+                    kept.push_back((U16)s);
+            const std::vector<U16> members = Members(g), notShared = Members(Root(), true);
+            BOOLEAN linked;
+            {
+                navfaults::FailingWrite fault(root + "/wpts", fail);
+                linked = T_NAV_GROUP_DATA_bAddLink(g, w);
+                EXPECT_EQ(navfaults::FailingWrite::Tried(), std::min(fail, c.writes)) << "the link's writes";
+            }
+            EXPECT_EQ(linked, fail > c.writes);
+            EXPECT_TRUE(SlotsAsOnFlash());
+            std::vector<U16> want = members;
+            if (linked)
+                want.push_back(w);
+            for (int start = 1; start <= 2; start++) {
+                SCOPED_TRACE("start " + std::to_string(start));
+                Restart();
+                EXPECT_EQ(Members(g), want);
+                EXPECT_EQ(Members(Root(), true), notShared);
+                for (U16 s : kept) {
+                    EXPECT_EQ(T_NAV_pGetWaypoint(s)->u8Status, WPT_STATUS_STORED) << s;
+                    EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(s)) << s;
+                }
+            }
+        }
+    }
+}
+
+// A chain leading to a body whose file is not there cannot be followed: the
+// start deletes nothing on its account, and what it could not reach goes
+// into the root: the members of the bodies past the missing one, a group
+// the root's missing body named, and the root's not-shared chain.
+TEST_F(GroupTest, AStartOverAChainLeadingToAMissingBodyDeletesNothing)
+{
+    const struct Case {
+        const char* what;
+        bool inGroup;  // the waypoints are the group's, else the root's
+        int lost;      // which body of that chain loses its file
+    } cases[] = {
+        {"the root header", false, 0},
+        {"a group's header", true, 0},
+        {"a group's body", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const U16 g = NewGroup("G");
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+        const U16 dir = c.inGroup ? g : Root();
+        std::vector<U16> all;
+        for (int i = 0; i < 30; i++) {
+            all.push_back(Add(Wpt("W", i, i)));
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(dir, all.back()));
+        }
+        for (int i = 0; i < 2; i++)
+            all.push_back(AddLinked(Wpt("NS", 100 + i, 100 + i, true)));
+        U16 body = T_NAV_pGetGroupSlot(dir)->header.u16FirstBodyIndex;
+        for (int i = 0; i < c.lost; i++)
+            body = T_NAV_pGetGroupSlot(body)->body.u16NextIndex;
+        ASSERT_TRUE(NAV_bIsGroupId(body));
+        ASSERT_EQ(0, unlink(Path("wpts", NAV_u32GroupSlot(body)).c_str()));
+        for (int start = 1; start <= 2; start++) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            Restart();
+            std::vector<U16> inRoot = Members(Root()), notShared = Members(Root(), true), inG = Members(g);
+            inRoot.insert(inRoot.end(), notShared.begin(), notShared.end());
+            EXPECT_EQ(std::count(inRoot.begin(), inRoot.end(), g), 1) << "the group stays";
+            std::vector<U16> gone, unheld;
+            for (U16 s : all) {
+                if (T_NAV_pGetWaypoint(s)->u8Status != WPT_STATUS_STORED)
+                    gone.push_back(s);
+                else if (std::count(inG.begin(), inG.end(), s) + std::count(inRoot.begin(), inRoot.end(), s) != 1)
+                    unheld.push_back(s);
+            }
+            EXPECT_EQ(gone, std::vector<U16>{}) << "deleted";
+            EXPECT_EQ(unheld, std::vector<U16>{}) << "not in the group or the root once";
+        }
+    }
+}
+
+// A man-overboard waypoint no group names (its link was waiting for a retry
+// when the unit went off) is linked into the root by the start.
+TEST_F(GroupTest, AManOverboardWaypointInNoGroupIsLinkedIntoTheRootAtAStart)
+{
+    const U16 mob = Add(Wpt("MOB", 7, 7, false, WPT_STATUS_MOB));
+    ASSERT_NE(mob, NAV_ID_NONE);
+    ASSERT_FALSE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob));
+    for (int start = 1; start <= 3; start++) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Restart();
+        EXPECT_EQ(T_NAV_pGetWaypoint(mob)->u8Status, WPT_STATUS_MOB);
+        const std::vector<U16> m = Members(Root());
+        EXPECT_EQ(std::count(m.begin(), m.end(), mob), 1);
+    }
 }
 
 TEST_F(GroupTest, ValidityOfItemIds)

@@ -1,6 +1,6 @@
 // Faults of the store's flash for tests: files a write cannot replace for a
-// while, the group slots a link into a group writes, and the store's own
-// notes as it gives them.
+// while, a write failing at a chosen step, the group slots a link into a
+// group writes, and the store's own notes as it gives them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/h_database.h"
+#include "navdata/t_nav_nvram_movinand_internal.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/u_nav_records.h"
 
@@ -87,6 +89,43 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::vector<char>>>> m_held;
 };
 
+// The store's record writes into one folder, counted while this lives: the
+// n-th fails as the device would (EIO), every other goes ahead. A folder in
+// a file's place fails only the first write of that file; this reaches any
+// step of a change that writes the same file twice.
+class FailingWrite {
+public:
+    FailingWrite(const std::string& folder, int nth)
+    {
+        State() = {folder + "/", nth, 0};
+        tnavnvram::g_pfnWriteFault = Fault;
+    }
+    FailingWrite(const FailingWrite&) = delete;
+    FailingWrite& operator=(const FailingWrite&) = delete;
+    ~FailingWrite() { tnavnvram::g_pfnWriteFault = NULL; }
+    // The writes into the folder so far, the failed one included.
+    static int Tried() { return State().seen; }
+
+private:
+    struct Count {
+        std::string prefix;
+        int nth = 0;
+        int seen = 0;
+    };
+    static Count& State()
+    {
+        static Count c;
+        return c;
+    }
+    static int Fault(const char* pPath)
+    {
+        Count& c = State();
+        if (std::string(pPath).rfind(c.prefix, 0) != 0)
+            return 0;
+        return ++c.seen == c.nth ? EIO : 0;
+    }
+};
+
 // The slots a link into a group may write: its header and every body of its
 // chain (the root's not-shared part included).
 inline std::vector<U32> GroupSlots(U16 group)
@@ -106,6 +145,15 @@ inline std::vector<U32> GroupSlots(U16 group)
         b = body->body.u16NextIndex;
     }
     return out;
+}
+
+// A dictionary item beside the store ("CLWC", "CLRT"): whether it is
+// there, and its value.
+inline std::pair<bool, U32> StoreItem(FOURCHARID k)
+{
+    U32 v = 0;
+    const bool there = H_DATABASE_bFetchU32(k, &v, NULL, NULL) != FALSE;
+    return {there, there ? v : 0};
 }
 
 // The store's own notes go to pfn while this lives (by default into Said()).

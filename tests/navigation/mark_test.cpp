@@ -364,6 +364,7 @@ TEST_F(MarkTest, AMarkWhoseGroupLinkCannotBeWrittenIsTakenBack)
         navfaults::StoreNotesTo::Said().clear();
         Took(SEMA_KEYCLICK_GOOD);
         Took(SEMA_KEYCLICK_BAD);
+        const auto lastCreated = navfaults::StoreItem(FCID_CLWC);
         navfaults::BlockedFiles blocked;
         for (U32 s : navfaults::GroupSlots(group))
             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
@@ -381,6 +382,7 @@ TEST_F(MarkTest, AMarkWhoseGroupLinkCannotBeWrittenIsTakenBack)
         EXPECT_EQ(DefaultGroupMembers(), members);
         EXPECT_TRUE(g_visible.empty());
         EXPECT_TRUE(g_highlighted.empty());
+        EXPECT_EQ(navfaults::StoreItem(FCID_CLWC), lastCreated) << "the last created waypoint as before";
 
         // Once the write gets through, the next mark takes the slot and the
         // name given back, and is linked.

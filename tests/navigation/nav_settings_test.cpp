@@ -317,6 +317,7 @@ TEST_F(NavSettings, NavigationViewsTakeTheirKeysOnceOtherViewsReleaseThem)
 #include "core/u_wstring.h"
 #include "chart/chart_files.h"
 #include "chart/u_chart_catalog.h"
+#include "navdata/t_nav_twr.h"
 #include "navigation/t_nav_pending.h"
 #include "navigation/t_nav_reg_internal.h"
 #include "navigation/t_nav_route.h"
@@ -340,6 +341,31 @@ struct Sent {
     LAYER_ID layer = (LAYER_ID)0;
     U32 keys = 0;
     MBOX owner = 0;
+};
+
+// Waypoints and routes the "last item" messages name, there in the store's
+// tables (memory only) while this lives.
+class InTheStore {
+public:
+    InTheStore(std::vector<U32> waypoints, std::vector<U32> routes) : m_wpts(waypoints), m_routes(routes)
+    {
+        for (U32 w : m_wpts)
+            T_NAV_pGetWaypoint(w)->u8Status = WPT_STATUS_STORED;
+        for (U32 r : m_routes)
+            T_NAV_pGetRoute(r)->u32DateTime = 1500000000;
+    }
+    InTheStore(const InTheStore&) = delete;
+    InTheStore& operator=(const InTheStore&) = delete;
+    ~InTheStore()
+    {
+        for (U32 w : m_wpts)
+            memset(T_NAV_pGetWaypoint(w), 0, sizeof(WAYPOINT));
+        for (U32 r : m_routes)
+            memset(T_NAV_pGetRoute(r), 0, sizeof(ROUTE));
+    }
+
+private:
+    std::vector<U32> m_wpts, m_routes;
 };
 
 // The menu task at M_PLUMEO, the view task at M_HTML, the keyboard at M_XID.
@@ -454,6 +480,11 @@ TEST_F(NavSettingsMessages, NewWaypointListGoesOnTheFullWindowPanesOnlyWhileNavi
         bool fullOnly;
     };
     const Case cases[] = {{"no route", -1, false}, {"not navigating", 0, false}, {"navigating", 2, true}};
+    const InTheStore named({4, 5}, {});
+    // A late message for a waypoint taken back since brings no list.
+    T_NAV_pTaskState()->bLastWaypointMenu = FALSE;
+    Deliver(FCID_CLWC, DB_DATA_U32(6));
+    EXPECT_TRUE(Only(Take(), CMD_ID_REGISTER_MENU_ITEM, &Last_Waypoint).empty());
     for (const Case& c : cases) {
         T_NAV_pTaskState()->bLastWaypointMenu = FALSE;
         g_standinTask.cursorToWaypoint = 0;
@@ -501,6 +532,10 @@ TEST_F(NavSettingsMessages, TravelledAndSavedRoutesGetTheirItemsOnEveryPaneOnce)
         MENU_PRIORITY id;
     };
     const Case cases[] = {{FCID_CCRT, &Reverse, MENU_CURRENT_ACTIVE_ROUTE}, {FCID_CLRT, &Last_Route, MENU_LAST_SAVED_ROUTE}};
+    const InTheStore named({}, {0, 2, 3});
+    // A late message for a route taken back since brings no list.
+    Deliver(FCID_CLRT, DB_DATA_S32(4));
+    EXPECT_TRUE(Only(Take(), CMD_ID_REGISTER_MENU_ITEM, &Last_Route).empty());
     for (const Case& c : cases) {
         Deliver(c.key, DB_DATA_S32(2));
         const std::vector<Sent> reg = Only(Take(), CMD_ID_REGISTER_MENU_ITEM, c.item);

@@ -521,6 +521,7 @@ TEST_F(NavRouteTest, ASaveTheStoreRefusesChangesNothing)
         navfaults::StoreNotesTo::Said().clear();
         Took(SEMA_KEYCLICK_GOOD);
         Took(SEMA_KEYCLICK_BAD);
+        const auto lastSaved = navfaults::StoreItem(FCID_CLRT);
         navfaults::BlockedFiles blocked;
         for (const std::string& f : c.files(cursorWp))
             ASSERT_NO_FATAL_FAILURE(blocked.Block(f));
@@ -540,6 +541,7 @@ TEST_F(NavRouteTest, ASaveTheStoreRefusesChangesNothing)
         EXPECT_EQ(Active().nCount, before.nCount);
         EXPECT_EQ(memcmp(Active().anWaypoint, before.anWaypoint, sizeof before.anWaypoint), 0);
         EXPECT_EQ(memcmp(Active().sName, before.sName, sizeof before.sName), 0) << "no name taken";
+        EXPECT_EQ(navfaults::StoreItem(FCID_CLRT), lastSaved) << "the last saved route as before";
 
         blocked.Lift();
         T_NAV_vEndNavigationNow();

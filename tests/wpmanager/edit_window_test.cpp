@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -544,23 +545,68 @@ TEST_F(EditWindowTest, SaveRowWithoutSaveFunctionOnlyCloses)
     EXPECT_FALSE(win.parent.bActive);
 }
 
-// A save-as the full store refuses: the refused click, the window closes and
-// the name counter goes back as for a cancel.
+// A save the store refuses, by any of the ways to save: the refused click and
+// the window stays with the edit and its new name's number; leaving it then
+// gives the number back.
 TEST_F(EditWindowTest, StoreThatRefusesTheRecordGivesTheRefusedClick)
 {
-    SetCounter(FCID_SWID, 13);
-    T_NAV_GROUP_pEditState()->bNewWaypointCreated = TRUE;
-    T_NAV_GROUP_pEditState()->s32OldWaypointCount2Name = 12;
-    OpenWaypointForm(&Save_as_Waypoint);
-    win.u32Index = 0xFFFF;
-    FocusOn(6);
-    s_saveAnswer = false;
-    Right();
-    auto c = Clicks();
-    EXPECT_TRUE(c.second);
-    EXPECT_FALSE(c.first);
-    EXPECT_FALSE(win.parent.bActive);
-    EXPECT_EQ(Counter(FCID_SWID), 12u);
+    const struct Case {
+        const char* what;
+        std::function<void()> save;
+    } cases[] = {
+        {"right on Save",
+         [this] {
+             FocusOn(6);
+             Right();
+         }},
+        {"mark",
+         [this] {
+             T_NAV_GROUP_pEditState()->bMarkFlag = TRUE;
+             Press(KEY_MARK);
+             EXPECT_TRUE(T_NAV_GROUP_pEditState()->bMarkFlag);
+         }},
+        {"save changes yes",
+         [this] {
+             FocusOn(4);
+             Left();
+             Press(KEY_EXIT);
+             ASSERT_NE(Asked(), nullptr);
+             Clicks();
+             Asked()->pYes();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        SetCounter(FCID_SWID, 13);
+        T_NAV_GROUP_pEditState()->bNewWaypointCreated = TRUE;
+        T_NAV_GROUP_pEditState()->s32OldWaypointCount2Name = 12;
+        OpenWaypointForm(&Create_New_Waypoint);
+        win.u32Index = 0xFFFF;
+        s_saveAnswer = false;
+        c.save();
+        auto clicks = Clicks();
+        EXPECT_TRUE(clicks.second);
+        EXPECT_FALSE(clicks.first);
+        EXPECT_EQ(s_saves, 1);
+        EXPECT_TRUE(win.parent.bActive);
+        EXPECT_EQ(T_NAV_GROUP_pPage()->pPopupWindow, &win.parent);
+        EXPECT_EQ(s_destroys + s_cancels, 0);
+        EXPECT_EQ(Counter(FCID_SWID), 13u) << "held while the window is open";
+        EXPECT_TRUE(T_NAV_GROUP_pEditState()->bNewWaypointCreated);
+        Press(KEY_EXIT);
+        if (win.bDirty) {
+            ASSERT_NE(Asked(), nullptr);
+            Asked()->pNo();
+        }
+        EXPECT_FALSE(win.parent.bActive);
+        EXPECT_EQ(s_saves, 1);
+        EXPECT_EQ(s_cancels, 1);
+        EXPECT_EQ(s_destroys, 1);
+        EXPECT_EQ(Counter(FCID_SWID), 12u);
+        EXPECT_FALSE(T_NAV_GROUP_pEditState()->bNewWaypointCreated);
+    }
 }
 
 struct CounterCase {

@@ -349,6 +349,7 @@ TEST_F(GroupEditTest, NoFreeSlotRefusesTheFormWithTheGroupMemoryNote)
     EXPECT_EQ(Sgid(), 5u) << "the number stays taken";
 }
 
+// The refused form stays holding its number; leaving it gives the number back.
 TEST_F(GroupEditTest, StoreFullAtTheSaveLinksNothing)
 {
     T_NAV_GROUP_vNewGroup(0);
@@ -358,11 +359,14 @@ TEST_F(GroupEditTest, StoreFullAtTheSaveLinksNothing)
     Down();
     Down();
     Right();
-    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(Open(), T_NAV_GROUP_pGroupForm(TRUE));
     EXPECT_TRUE(Clicks().bad);
     EXPECT_EQ(Page().eMode, MODE_BROWSE);
     EXPECT_TRUE(Snap().slots == before.slots);
     EXPECT_EQ(Notes(), std::vector<std::string>{"No more groups can be saved. Out of group memory."});
+    EXPECT_EQ(Sgid(), 2u) << "held while the form is open";
+    Press(KEY_EXIT);
+    EXPECT_EQ(Open(), nullptr);
     EXPECT_EQ(Sgid(), 1u) << "the unused number is given back";
 }
 

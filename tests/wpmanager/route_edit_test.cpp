@@ -391,7 +391,7 @@ TEST_F(RouteTest, SaveAsNeedsANewNameAndRefusesOnAFullStore)
     EXPECT_EQ(Points(copy), Points(r));
     EXPECT_EQ(T_NAV_pGetRoute(1)->u32DateTime, 1555555555u);
     EXPECT_TRUE(InGroup(group, copy));
-    // No free slot: the form closes with the refused click and the
+    // No free slot: the form stays with the refused click and the
     // store-full note; nothing is added.
     FillRouteSlots(NAV_MAX_ROUTES);
     const auto before = Snap();
@@ -399,7 +399,7 @@ TEST_F(RouteTest, SaveAsNeedsANewNameAndRefusesOnAFullStore)
     T_NAV_GROUP_vSaveAsRoute(0);
     TypeName(w, "THIRD");
     Clicks();
-    EXPECT_TRUE(SaveForm(w));
+    EXPECT_FALSE(SaveForm(w));
     EXPECT_TRUE(Clicks().bad);
     EXPECT_EQ(Notes(), std::vector<std::string>{"No more routes can be saved. Out of route memory."});
     EXPECT_EQ(Snap().routes, before.routes);
@@ -442,10 +442,12 @@ TEST_F(RouteTest, ARouteWhoseLinkCannotBeWrittenIsTakenBack)
             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
         Notes();
         Clicks();
+        const auto lastSaved = navfaults::StoreItem(FCID_CLRT);
         SaveForm(w);
         EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
         EXPECT_NE(Page().eMode, MODE_EDIT_ROUTE);
         EXPECT_TRUE(Snap().routes == before.routes) << "no route added";
+        EXPECT_EQ(navfaults::StoreItem(FCID_CLRT), lastSaved) << "the last saved route as before";
         blocked.Lift();
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(start);

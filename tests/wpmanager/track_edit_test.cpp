@@ -235,11 +235,13 @@ TEST_F(TrackEditTest, SaveAsIsRefusedWithANoteWhenTheStoreOrThePoolsAreFull)
         Notes();
         Clicks();
         SaveAs("ANOTHER");
-        EXPECT_EQ(Open(), nullptr);
+        EXPECT_EQ(Open(), T_NAV_GROUP_pTrackForm(TRUE)) << "the form stays";
         EXPECT_TRUE(Clicks().bad);
         EXPECT_EQ(Notes(), std::vector<std::string>{"No more tracks can be saved. Out of track memory."});
         EXPECT_EQ(Tracks(), tracks);
         EXPECT_TRUE(Snap().slots == before.slots) << "nothing linked";
+        Press(KEY_EXIT);
+        EXPECT_EQ(Open(), nullptr);
         for (void* p : taken)
             H_MEMORY_vFree(p);
     }

@@ -154,6 +154,16 @@ protected:
         return w->pSaveFunc(w->pData, w->u32Index);
     }
     std::vector<U16> Members() { return T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE), List(); }
+    // RIGHT on the Save row, as the user saves.
+    static void PressSave()
+    {
+        POPUP_EDIT_WINDOW* w = Form();
+        for (EDIT_FIELD* f = w->pEditFields; f->name != nullptr; f++)
+            f->highlight = -1;
+        Field(SAVE).highlight = 0;
+        MSG_KEY_CHANGE right = wpm::Key(KEY_CURSOR, CURSOR_EAST);
+        w->parent.pKeyHandleFunc(&w->parent, &right);
+    }
 };
 
 // ---- new waypoint ----
@@ -366,6 +376,7 @@ TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
         ASSERT_NE(Form(), nullptr);
         SetText(NAME, "COPY");
         const U32 stored = (U32)T_NAV_TWR_nGetWaypointCount();
+        const auto lastCreated = navfaults::StoreItem(FCID_CLWC);
         navfaults::BlockedFiles blocked;
         if (c.dir == route) {
             ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("routes", index)));
@@ -378,6 +389,7 @@ TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
         EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
         EXPECT_EQ((U32)T_NAV_TWR_nGetWaypointCount(), stored);
         EXPECT_EQ(holds(c.dir), held);
+        EXPECT_EQ(navfaults::StoreItem(FCID_CLWC), lastCreated) << "the last created waypoint as before";
         blocked.Lift();
         for (int start = 1; start <= 2; ++start) {
             SCOPED_TRACE(start);
@@ -387,6 +399,100 @@ TEST_F(WptFormTest, ASaveWhoseLinkCannotBeWrittenKeepsNothing)
         }
         wpm::ResetPage();
         T_NAV_GROUP_bEnterGroup(group, NAV_ID_NONE);
+    }
+}
+
+// An edit that changes a waypoint's sharing saves a copy of the other kind
+// in its place. When the copy's link cannot be written the copy is taken
+// back and the save refused with the store's note: the form stays open with
+// the edit, and the waypoint stays as it was, linked where it was, two
+// starts later too.
+TEST_F(WptFormTest, ASharingChangeWhoseLinkCannotBeWrittenKeepsTheFormOpen)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    WAYPOINT rec = Wpt("REEF", 50, 50);
+    const U16 wp = T_NAV_nAddWaypoint(&rec, TRUE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), wp));
+    const WAYPOINT was = *T_NAV_pGetWaypoint(wp);
+    const S32 stored = T_NAV_TWR_nGetWaypointCount();
+    T_NAV_GROUP_bEnterGroup(Root(), wp);
+    const std::vector<U16> members = List();
+    T_NAV_GROUP_vEditWaypoint(0);
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_EQ(Form()->u32Index, wp);
+    static_cast<WAYPOINT*>(Form()->pData)->bWpNotShared = 1;
+    const auto lastCreated = navfaults::StoreItem(FCID_CLWC);
+    navfaults::BlockedFiles blocked;
+    for (U32 s : navfaults::GroupSlots(Root()))
+        ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+    Drain();
+    Clicks();
+    POPUP_EDIT_WINDOW* const form = Form();
+    PressSave();
+    EXPECT_TRUE(Clicks().bad);
+    ASSERT_EQ(Form(), form) << "the form stays open";
+    EXPECT_EQ(Form()->u32Index, wp);
+    EXPECT_EQ(static_cast<WAYPOINT*>(Form()->pData)->bWpNotShared, 1);
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+    EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored);
+    EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(wp), &was, sizeof was), 0);
+    EXPECT_EQ(navfaults::StoreItem(FCID_CLWC), lastCreated);
+    blocked.Lift();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Restart();
+        EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored);
+        EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(wp), &was, sizeof was), 0);
+        T_NAV_GROUP_bEnterGroup(Root(), NAV_ID_NONE);
+        EXPECT_EQ(List(), members);
+    }
+}
+
+// A new waypoint whose link cannot be written is refused and the form stays
+// holding its number: a second Save once flash takes writes makes it, EXIT
+// gives the number back.
+TEST_F(WptFormTest, ARefusedNewWaypointCanBeSavedAgainOrLeft)
+{
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "saved again" : "left");
+        TearDown();
+        SetUp();
+        navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+        const S32 stored = T_NAV_TWR_nGetWaypointCount();
+        T_NAV_GROUP_vNewWaypoint(0);
+        ASSERT_NE(Form(), nullptr);
+        ASSERT_EQ(Swid(), 8);
+        navfaults::BlockedFiles blocked;
+        for (U32 s : navfaults::GroupSlots(group))
+            ASSERT_NO_FATAL_FAILURE(blocked.Block(Path("wpts", s)));
+        Drain();
+        Clicks();
+        PressSave();
+        EXPECT_TRUE(Clicks().bad);
+        ASSERT_NE(Form(), nullptr) << "the form stays open";
+        EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+        EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored);
+        EXPECT_EQ(Swid(), 8);
+        blocked.Lift();
+        if (again) {
+            PressSave();
+            EXPECT_EQ(Form(), nullptr);
+            EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored + 1);
+            const std::vector<U16> members = Members();
+            ASSERT_EQ(members.size(), 1u);
+            EXPECT_EQ(Narrow(T_NAV_pGetWaypoint(members[0])->sName, 20), "WP008");
+            EXPECT_EQ(T_NAV_pGetWaypoint(members[0])->pt.x, -9337456) << "the boat's position, exactly";
+            EXPECT_EQ(T_NAV_pGetWaypoint(members[0])->pt.y, 4048920);
+            EXPECT_EQ(Swid(), 8);
+        } else {
+            MSG_KEY_CHANGE exitKey = wpm::Key(KEY_EXIT);
+            Form()->parent.pKeyHandleFunc(&Form()->parent, &exitKey);
+            EXPECT_EQ(Form(), nullptr);
+            EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), stored);
+            EXPECT_EQ(Members(), std::vector<U16>{});
+            EXPECT_EQ(Swid(), 7);
+        }
+        EXPECT_FALSE(T_NAV_GROUP_pEditState()->bNewWaypointCreated);
     }
 }
 

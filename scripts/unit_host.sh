@@ -789,12 +789,15 @@ key_mark=0 key_to=none for_note=
 # unit has seen it go down (tap), let go, and answered (above) before the next.
 # A key the menu held off (EXIT too: the screen it is meant for lies under
 # the menu that just closed) is pressed again until it gets through, and so
-# is one an alarm up took (and went down with), unless for_note is set.
+# is one an alarm up took (and went down with), unless for_note is set; for
+# 10 s (x TARROW_PATIENCE) at most.
 key() {
-    local k tries
+    local k deadline
     for k in "$@"; do
         key_log_name "$k"
-        for (( tries = 0; ; tries++ )); do
+        clock
+        deadline=$(( NOW + 10 * patience_ms ))
+        while :; do
             check_all
             screen_before=$(screen_hash)
             log_end
@@ -806,7 +809,8 @@ key() {
             if [ -z "$key_held_off" ]; then
                 [ "$key_to" = 20 ] && [ -z "$for_note" ] || break
             fi
-            (( tries < 100 )) || fail_step "$k never got through (held off, or alarms)"
+            clock
+            (( NOW <= deadline )) || fail_step "$k never got through (held off, or alarms)"
         done
     done
 }

@@ -769,8 +769,8 @@ key_answered() { # mark name
 # The mailbox the key's down edge went to (16 the navigation task, 15 the
 # menus, 20 the alarms), or "none".
 key_owner() { # mark name
-    if first_after "$1" "key $2 down, (mailbox ([0-9]+)|no owner)"; then
-        echo "${BASH_REMATCH[2]:-none}"
+    if first_after "$1" "key $2 down, " && found_is "key $2 down, mailbox ([0-9]+)"; then
+        echo "${BASH_REMATCH[1]}"
     else
         echo none
     fi

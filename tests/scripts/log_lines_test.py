@@ -11,9 +11,10 @@ does (through a variable, "$@" or a function inside another), is a wait,
 and each call of one with a pattern written out is checked.
 
 The unit's lines are read from its sources: the format strings of its calls
-(a string argument, a `const char*` only ever given strings, an entry of an
-array of strings, or __func__ put in place of its conversion, any other
-argument standing for whatever it may print there) and every other string in them. A pattern is held by a line
+(a string argument, a `const char*` only ever given strings, one outside
+the functions given a string once, an entry of an array of strings, or
+__func__ put in place of its conversion, any other argument standing for
+whatever it may print there) and every other string in them. A pattern is held by a line
 when a line that format prints holds a match of it that begins on three of
 the format's own characters (an argument alone holds nothing)."""
 import functools
@@ -204,6 +205,24 @@ def string_arrays(tokens):
 
 
 @functools.lru_cache(maxsize=None)
+def global_strings():
+    """name -> [its string] of each `const char* NAME = "..."` outside a
+    function, given once and nowhere else."""
+    found, given = {}, {}
+    for path in sorted(glob.glob(os.path.join(ROOT, 'src', '**', '*.cpp'), recursive=True)):
+        with open(path, encoding='latin-1') as f:
+            text = f.read()
+        tokens, names = c_tokens(text), function_names(text)
+        for k in range(3, len(tokens) - 2):
+            if tokens[k][1] == '=' and tokens[k + 2][1] != '==' and tokens[k - 1][0] == 'i':
+                given[tokens[k - 1][1]] = given.get(tokens[k - 1][1], 0) + 1
+                if [t[1] for t in tokens[k - 4:k - 1]] == ['const', 'char', '*'] and tokens[k + 1][0] == 's' \
+                        and tokens[k + 2][1] == ';' and names.get(tokens[k][2]) is None:
+                    found[tokens[k - 1][1]] = [tokens[k + 1][1]]
+    return {name: value for name, value in found.items() if given[name] == 1}
+
+
+@functools.lru_cache(maxsize=None)
 def unit_lines():
     """Every line the unit's sources may print: (format, the strings put in
     place of its conversions, None where anything) -> format_tokens. A
@@ -219,6 +238,7 @@ def unit_lines():
         names = function_names(text)
         pointers = string_locals(tokens, names)
         arrays = string_arrays(tokens)
+        globals_ = global_strings()
         for k, (kind, value, line) in enumerate(tokens):
             if kind != 's':
                 continue
@@ -255,11 +275,13 @@ def unit_lines():
                     choices.append(strings)
                 elif len(a) >= 3 and a[0][1] in arrays and a[1][1] == '[' and a[-1][1] == ']':
                     choices.append(arrays[a[0][1]])
+                elif len(a) == 1 and a[0][0] == 'i' and a[0][1] in globals_:
+                    choices.append(globals_[a[0][1]])
                 elif len(a) == 1 and a[0][0] == 'i' and pointers.get((names.get(line), a[0][1])):
                     choices.append(pointers[(names.get(line), a[0][1])])
                 else:
                     choices.append([None])
-            if not args or all(c == [None] for c in choices) or math.prod(len(c) for c in choices) > 64:
+            if not args or all(c == [None] for c in choices) or math.prod(len(c) for c in choices) > 512:
                 bare.add(fmt)
                 continue
             for values in itertools.product(*choices):

@@ -35,6 +35,7 @@ DIGITS = frozenset('-+ 0123456789')
 HEX = frozenset(' 0123456789abcdefABCDEFx')
 REAL = frozenset('-+ 0123456789.eEinfaINFA')
 LEAD = 3  # characters a match must begin with that the format itself has
+SPACE = frozenset(' ')  # a space the pattern has is one the format has, or a number's padding
 
 # Patterns that begin with fewer than LEAD fixed characters, which no format
 # can be asked for, and why each is looked for.
@@ -756,7 +757,10 @@ class Pattern:
         return seen
 
     def held_by(self, line):
-        """A line the format prints holds a match that begins on LEAD of the format's own characters."""
+        """A line the format prints holds a match that begins on LEAD of the
+        format's own characters; a space of the pattern's falls in an
+        argument only after a character of the pattern's own there (a name
+        of two words), not where a wildcard or the format left off."""
         tokens, own = line
         n = len(tokens)
         lead = self.lead[:LEAD]
@@ -771,26 +775,32 @@ class Pattern:
                 out.append(i)
             return out
 
-        pending = [(s, i) for i in starts for s in self.closure({self.start})]
+        # (state, token, a character of the pattern's own was the last taken in this argument)
+        pending = [(s, i, False) for i in starts for s in self.closure({self.start})]
         seen = set(pending)
         while pending:
-            s, i = pending.pop()
+            s, i, named = pending.pop()
             if s in self.ends:
                 return True
             for chars, t in self.moves.get(s, ()):
                 for j in skips(i):
+                    here = named and j == i
                     if chars == 'end':
                         if j != n:
                             continue
-                        k = n
+                        k, after = n, False
                     elif j < n and chars & tokens[j][0]:
+                        in_argument = tokens[j][0] is ANY and not tokens[j][2]
+                        if chars == SPACE and in_argument and not here:
+                            continue
                         k = j if tokens[j][1] else j + 1
+                        after = in_argument and len(chars) == 1 and k == j
                     else:
                         continue
                     for u in self.closure({t}):
-                        if (u, k) not in seen:
-                            seen.add((u, k))
-                            pending.append((u, k))
+                        if (u, k, after) not in seen:
+                            seen.add((u, k, after))
+                            pending.append((u, k, after))
         return False
 
 
@@ -832,6 +842,12 @@ class LogLines(unittest.TestCase):
             ('update CVEW to [a-z]', False),
             ('SPCO set to 2$', False),
             ('waypoint manager: new group C1 of 2 selected items', False),
+            # A name of two words in an argument; words of the pattern's
+            # own where a wildcard or the format leaves off are not taken
+            # for the rest of an argument.
+            ('Lake Scenic Lake was loaded', True),
+            ('key thread: cannot open .+ down, mailbox', False),
+            ('key .+ down, mailbox', True),
         ]
         for pattern, held in cases:
             with self.subTest(pattern=pattern):

@@ -5,10 +5,14 @@ prints is one the run accepts (tests/app/pos_demo_lines.txt) or a fault. A
 line the unit no longer prints, prints in other words, or prints anew would
 stop the tour at that step or at its end; here it fails at once.
 
-The scripts' waits are found in them: a function that tests a log line
-against an argument it is handed, or hands that argument on to one that
-does (through a variable, "$@" or a function inside another), is a wait,
-and each call of one with a pattern written out is checked.
+The scripts read the log through the readers of scripts/unit_host.sh
+alone (READERS), each testing lines against the regex it is handed; any
+other read (a loop over the kept lines, a glob or a comparison on one, a
+test of a found line's groups, the log file in a command) fails here. The
+waits are found in the scripts: a function that hands a reader, or another
+wait, a pattern made with its own arguments (whole or within it, through a
+variable, "$@" or a function inside another) is a wait, and each call of
+one is checked with the caller's words put in place.
 
 The unit's lines are read from its sources: the format strings of its calls
 (a string argument, a `const char*` only ever given strings, one outside

@@ -67,13 +67,49 @@ drain() {
     done
 }
 log_end() { drain; log_mark=${#log_lines[@]}; } # the log's current end, in $log_mark
-# A line matching the regex at or after line index MARK.
+# The log's lines are read here alone, each reader handed the regex it
+# looks for (tests/scripts/log_lines_test.py checks every one a script hands
+# them against what the unit prints). A line at or after line index MARK
+# matches the regex.
 seen_after() { # mark regex
     local i
     for (( i = $1; i < ${#log_lines[@]}; i++ )); do
         [[ ${log_lines[i]} =~ $2 ]] && return 0
     done
     return 1
+}
+# The first line at or after MARK that matches: its index in $found_at, the
+# line in $found_line, its groups in BASH_REMATCH.
+first_after() { # mark regex
+    local i
+    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
+        if [[ ${log_lines[i]} =~ $2 ]]; then
+            found_at=$i found_line=${log_lines[i]}
+            return 0
+        fi
+    done
+    return 1
+}
+# The last line at or after MARK that matches: as first_after.
+last_after() { # mark regex
+    local i
+    for (( i = ${#log_lines[@]} - 1; i >= $1; i-- )); do
+        if [[ ${log_lines[i]} =~ $2 ]]; then
+            found_at=$i found_line=${log_lines[i]}
+            return 0
+        fi
+    done
+    return 1
+}
+# The line first_after or last_after found matches this regex too (its groups in BASH_REMATCH).
+found_is() { [[ $found_line =~ $1 ]]; } # regex
+# How many lines at or after MARK match, in $found_count.
+count_after() { # mark regex
+    local i
+    found_count=0
+    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
+        if [[ ${log_lines[i]} =~ $2 ]]; then found_count=$(( found_count + 1 )); fi
+    done
 }
 show_log() {
     echo "--- $LOG:" >&2
@@ -398,12 +434,7 @@ start_sensors() {
 
 # The chart task looked at slot 0 after its card was mounted (since line MARK).
 slot_looked_at() { # mark
-    local i mounted=
-    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
-        [[ ${log_lines[i]} =~ dd_sd:[0-9]+\ type\ =\ SD ]] && mounted=1
-        [[ -n $mounted && ${log_lines[i]} == *"EstablishChartTypesInSlots: update CSL0"* ]] && return 0
-    done
-    return 1
+    first_after "$1" 'dd_sd:[0-9]+ type = SD' && seen_after "$found_at" 'EstablishChartTypesInSlots: update CSL0'
 }
 # A card (a folder, ROOT/cards/slot0 unless given as an absolute path) put
 # in slot 0 and pulled again, as the card-watch thread sees it. With a unit
@@ -816,41 +847,31 @@ key_log_name() { key_n=${1%%_*}; [ "$key_n" = CURSOR ] || key_n=$1; }
 declare -A task_of=([5]=VIEWTASK [6]=VIEWKEYTASK [15]=MENUTASK [16]=NAVTASK [17]=STARTTASK [20]=ALARMTASK
                     [76]=CHARTSELECTTASK)
 # Since the key went down at or after MARK: it went up, and the unit
-# answered it: a click; or a line of the task it went to (an action that
-# answers with no click: a screen opened, a list loaded); or keys taken for
-# a new screen; or the menu held it off (a sideways move just after a menu
-# opened or moved, EXIT just after one closed: $key_held_off); or, last, a
+# answered it: the menu held it off (a sideways move just after a menu
+# opened or moved, EXIT just after one closed: $key_held_off); or a click; or
+# keys taken for a new screen; or a line of the task it went to (an action
+# that answers with no click: a screen opened, a list loaded); or, last, a
 # changed screen (the character editor steps a letter silently).
 key_answered() { # mark name
-    local i line down= answer= up= task=${task_of[$key_to]:-none}
+    local down task=${task_of[$key_to]:-none}
     key_held_off=
-    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
-        line=${log_lines[i]}
-        if [[ $line == *"key $2 down"* ]]; then
-            down=1
-        elif [[ $line == *"key $2 up"* ]]; then
-            up=1
-        elif [[ -n $down ]]; then
-            case $line in
-            *"key held off"*) key_held_off=1 answer=1 ;;
-            *"key click"* | *" taken by mailbox "* | *" $task "*) answer=1 ;;
-            esac
-        fi
-    done
-    [[ -n $up ]] || return 1
-    [[ -n $answer ]] || changed
+    first_after "$1" "key $2 down" || return 1
+    down=$(( found_at + 1 ))
+    seen_after "$down" "key $2 up" || return 1
+    if seen_after "$down" 'key held off'; then
+        key_held_off=1
+        return 0
+    fi
+    seen_after "$down" 'key click' || seen_after "$down" ' taken by mailbox ' || seen_after "$down" " $task " || changed
 }
 # The mailbox the key's down edge went to (16 the navigation task, 15 the
 # menus, 20 the alarms), or "none".
 key_owner() { # mark name
-    local i
-    for (( i = $1; i < ${#log_lines[@]}; i++ )); do
-        if [[ ${log_lines[i]} =~ key\ $2\ down,\ (mailbox\ ([0-9]+)|no\ owner) ]]; then
-            echo "${BASH_REMATCH[2]:-none}"
-            return
-        fi
-    done
-    echo none
+    if first_after "$1" "key $2 down, " && found_is "key $2 down, mailbox ([0-9]+)"; then
+        echo "${BASH_REMATCH[1]}"
+    else
+        echo none
+    fi
 }
 # A key put down and let go by sendkey as soon as the unit has logged it
 # down: a wait here could outlast the repeat delay on a loaded machine.
@@ -863,14 +884,18 @@ tap_once() { # key
 tap() { wait_for 10 "sendkey $1 tap failed (the unit never opened its keypad)" tap_once "$1"; }
 key_mark=0 key_to=none for_note=
 # Keys pressed one after the other as a finger would: each held until the
-# unit has seen it go down (tap), let go, and answered (above) before the next;
-# pressed again when the menu held it off, or when an alarm up took it (and
-# went down with it), unless for_note is set.
+# unit has seen it go down (tap), let go, and answered (above) before the next.
+# A key the menu held off (EXIT too: the screen it is meant for lies under
+# the menu that just closed) is pressed again until it gets through, and so
+# is one an alarm up took (and went down with), unless for_note is set; for
+# 10 s (x TARROW_PATIENCE) at most.
 key() {
-    local k tries
+    local k deadline
     for k in "$@"; do
         key_log_name "$k"
-        for (( tries = 0; ; tries++ )); do
+        clock
+        deadline=$(( NOW + 10 * patience_ms ))
+        while :; do
             check_all
             screen_before=$(screen_hash)
             log_end
@@ -879,13 +904,21 @@ key() {
             drain
             key_to=$(key_owner "$key_mark" "$key_n")
             wait_for 10 "the unit never saw $k go up, or nothing answered it" key_answered "$key_mark" "$key_n"
-            # An EXIT held off after a menu closed was one too many.
-            if [ "$key_n" = EXIT ] || [ -z "$key_held_off" ]; then
+            if [ -z "$key_held_off" ]; then
                 [ "$key_to" = 20 ] && [ -z "$for_note" ] || break
             fi
-            (( tries < 100 )) || fail_step "$k never got through (held off, or alarms)"
+            clock
+            (( NOW <= deadline )) || fail_step "$k never got through (held off, or alarms)"
         done
     done
+}
+# A key that opens a screen of another task (INFO's or GOTO's menu, which
+# the navigation task asks the menu task for after its click): pressed, and
+# waited for until that task has taken the keys (mailbox BOX), so the next
+# key reaches the screen and not what lies under it.
+key_opening() { # mailbox key
+    key "$2"
+    wait_log_after "$key_mark" "keys 0x[0-9A-F]+ taken by mailbox $1\$" "$2 opened no screen that took the keys" 10
 }
 # A key put down (and left down) or let go.
 key_down() {

@@ -5,15 +5,20 @@ prints is one the run accepts (tests/app/pos_demo_lines.txt) or a fault. A
 line the unit no longer prints, prints in other words, or prints anew would
 stop the tour at that step or at its end; here it fails at once.
 
-The scripts' waits are found in them: a function that tests a log line
-against an argument it is handed, or hands that argument on to one that
-does (through a variable, "$@" or a function inside another), is a wait,
-and each call of one with a pattern written out is checked.
+The scripts read the log through the readers of scripts/unit_host.sh
+alone (READERS), each testing lines against the regex it is handed; any
+other read (a loop over the kept lines, a glob or a comparison on one, a
+test of a found line's groups, the log file in a command) fails here. The
+waits are found in the scripts: a function that hands a reader, or another
+wait, a pattern made with its own arguments (whole or within it, through a
+variable, "$@" or a function inside another) is a wait, and each call of
+one is checked with the caller's words put in place.
 
 The unit's lines are read from its sources: the format strings of its calls
-(a string argument, a `const char*` only ever given strings, or __func__ put
-in place of its conversion, any other argument standing for whatever it may
-print there) and every other string in them. A pattern is held by a line
+(a string argument, a `const char*` only ever given strings, one outside
+the functions given a string once, an entry of an array of strings, or
+__func__ put in place of its conversion, any other argument standing for
+whatever it may print there) and every other string in them. A pattern is held by a line
 when a line that format prints holds a match of it that begins on three of
 the format's own characters (an argument alone holds nothing)."""
 import functools
@@ -34,12 +39,12 @@ DIGITS = frozenset('-+ 0123456789')
 HEX = frozenset(' 0123456789abcdefABCDEFx')
 REAL = frozenset('-+ 0123456789.eEinfaINFA')
 LEAD = 3  # characters a match must begin with that the format itself has
+SPACE = frozenset(' ')  # a space the pattern has is one the format has, or a number's padding
 
 # Patterns that begin with fewer than LEAD fixed characters, which no format
 # can be asked for, and why each is looked for.
 UNCHECKED = {
     ' .+ ': "a task's name in the line's head (a key answered by the task it went to)",
-    r'\(.+,': 'the source in a chart-pane line already matched in whole',
 }
 
 
@@ -183,6 +188,45 @@ def string_locals(tokens, names):
     return found
 
 
+def string_arrays(tokens):
+    """name -> the strings of an array of strings alone (NAME[] = {"a", "b"})."""
+    found = {}
+    for k in range(len(tokens) - 4):
+        if tokens[k][0] != 'i' or tokens[k + 1][1] != '[':
+            continue
+        j = k + 2
+        while j < len(tokens) and tokens[j][1] != ']':
+            j += 1
+        if tokens[j + 1:j + 3] and [t[1] for t in tokens[j + 1:j + 3]] == ['=', '{']:
+            items, j = [], j + 3
+            while j < len(tokens) and tokens[j][0] == 's':
+                items.append(tokens[j][1])
+                j += 1
+                if tokens[j][1] == ',':
+                    j += 1
+            if items and tokens[j][1] == '}':
+                found[tokens[k][1]] = items
+    return found
+
+
+@functools.lru_cache(maxsize=None)
+def global_strings():
+    """name -> [its string] of each `const char* NAME = "..."` outside a
+    function, given once and nowhere else."""
+    found, given = {}, {}
+    for path in sorted(glob.glob(os.path.join(ROOT, 'src', '**', '*.cpp'), recursive=True)):
+        with open(path, encoding='latin-1') as f:
+            text = f.read()
+        tokens, names = c_tokens(text), function_names(text)
+        for k in range(3, len(tokens) - 2):
+            if tokens[k][1] == '=' and tokens[k + 2][1] != '==' and tokens[k - 1][0] == 'i':
+                given[tokens[k - 1][1]] = given.get(tokens[k - 1][1], 0) + 1
+                if [t[1] for t in tokens[k - 4:k - 1]] == ['const', 'char', '*'] and tokens[k + 1][0] == 's' \
+                        and tokens[k + 2][1] == ';' and names.get(tokens[k][2]) is None:
+                    found[tokens[k - 1][1]] = [tokens[k + 1][1]]
+    return {name: value for name, value in found.items() if given[name] == 1}
+
+
 @functools.lru_cache(maxsize=None)
 def unit_lines():
     """Every line the unit's sources may print: (format, the strings put in
@@ -198,6 +242,8 @@ def unit_lines():
         tokens = c_tokens(text)
         names = function_names(text)
         pointers = string_locals(tokens, names)
+        arrays = string_arrays(tokens)
+        globals_ = global_strings()
         for k, (kind, value, line) in enumerate(tokens):
             if kind != 's':
                 continue
@@ -232,11 +278,15 @@ def unit_lines():
                     choices.append([names[line]])
                 elif strings and '?' in (t[1] for t in a):
                     choices.append(strings)
+                elif len(a) >= 3 and a[0][1] in arrays and a[1][1] == '[' and a[-1][1] == ']':
+                    choices.append(arrays[a[0][1]])
+                elif len(a) == 1 and a[0][0] == 'i' and a[0][1] in globals_:
+                    choices.append(globals_[a[0][1]])
                 elif len(a) == 1 and a[0][0] == 'i' and pointers.get((names.get(line), a[0][1])):
                     choices.append(pointers[(names.get(line), a[0][1])])
                 else:
                     choices.append([None])
-            if not args or all(c == [None] for c in choices) or math.prod(len(c) for c in choices) > 16:
+            if not args or all(c == [None] for c in choices) or math.prod(len(c) for c in choices) > 512:
                 bare.add(fmt)
                 continue
             for values in itertools.product(*choices):
@@ -264,58 +314,58 @@ def sample(fmt, values):
 
 # ---- what the scripts look for ----------------------------------------------
 
+# The scripts read a unit's log through these alone (scripts/unit_host.sh):
+# each tests lines against the regex handed to it as this argument.
+READERS = {'seen_after': 2, 'first_after': 2, 'last_after': 2, 'count_after': 2, 'found_is': 1}
+# What keeps the log's lines for the readers, reading none of them.
+KEEPERS = ('log_open', 'drain', 'log_end')
+# The names the log's lines are kept in.
+LOG_WORDS = re.compile(r'\b(log_lines|found_line|log_partial|logfd)\b')
+# Words that hand a found line on, not read here: the demonstration's line
+# to the check against tests/app/pos_demo_lines.txt (DemoLines below), into
+# a failure's message, and its head's fields (the unit's clock) to variables.
+HANDED_ON = re.compile(r'demo_line_ok "\$found_line"|fail "[^"]*"|read -r [\w ]+ <<< "\$found_line"')
+# The unit's log file read by a command, or through a loop, but not shown
+# (tail to stderr) or written.
+FILE_READ = re.compile(r'(?<![\w-])(grep|egrep|fgrep|awk|sed|cat|head|tail|cut|sort|uniq|wc|tr|read|mapfile|readarray|'
+                       r'python3|perl|diff|cmp)\b[^|;&]*(\$LOG\b|\$\{LOG\}|tarrow\.log)|<\s*"?(\$LOG\b|\$\{LOG\})')
+SHOWN = re.compile(r'tail -n [0-9]+ "\$LOG" >&2')
+# A test of what a reader left: the groups of the line it found.
+GROUP_TEST = re.compile(r'\[\[[^]]*BASH_REMATCH|case\s+"?\$\{?BASH_REMATCH')
+
 VAR = re.compile(r'\$(\{[^}]*\}|[A-Za-z_]\w*|[0-9@*#?])')
-
-
-def regex_of_words(word):
-    """A pattern handed to a wait as a shell word: its variables stand for anything."""
-    return VAR.sub('.+', word)
-
-
-def regex_of_text(text):
-    """Text a glob looks for (*"TEXT"*): its characters themselves, its variables anything."""
-    return VAR.sub('.+', ''.join('\\' + c if c in META - {'$'} else c for c in text))
-
-
-def regex_of_test(raw):
-    """The right side of [[ ... =~ ... ]] as written: quoted or escaped
-    characters are themselves, variables anything."""
-    out, i = [], 0
-    while i < len(raw):
-        c = raw[i]
-        if c == '\\':
-            out.append(literal(raw[i + 1]))
-            i += 2
-        elif c in '\'"':
-            end = raw.index(c, i + 1)
-            out.append(VAR.sub('.+', literal(raw[i + 1:end])) if c == '"' else literal(raw[i + 1:end]))
-            i = end + 1
-        elif c == '$' and VAR.match(raw, i):
-            m = VAR.match(raw, i)
-            out.append('.+')
-            i = m.end()
-        else:
-            out.append(c)
-            i += 1
-    return ''.join(out)
-
-
-# The scripts' own words for a line of the unit's log: an entry of
-# log_lines, or a variable given one.
-LOG_ENTRY = r'\$\{log_lines\[[^]]*\]\}'
+# A word that is all of one of the function's arguments: $1, ${2}, ${3:-30}.
+POSITIONAL = re.compile(r'\$(?:([1-9])|\{([1-9][0-9]*)(?:(:?-)([^}]*))?\})')
+ALL_ARGUMENTS = ('$@', '$*', '${@}', '${*}')
+ENDS = (';', '&&', '||', '|', '&', ';;', ')', '(')
+SHIFT = re.compile(r'(?<![\w$-])shift(?:\s+([0-9]+))?\s*(?=;|&&|\|\||$)')
 # A function's first line: its indent, its name, the rest after its brace
 # (a body closes on a line of its own at that indent, or on the first line).
 DEFINITION = re.compile(r'(\s*)([A-Za-z_]\w*)\s*\(\)\s*\{(.*)$')
-# A word that is all of one of the function's arguments: $1, ${2}, ${3:-30}.
-POSITIONAL = re.compile(r'\$(?:([1-9])|\{([1-9][0-9]*)(?:[:-][^}]*)?\})')
-ALL_ARGUMENTS = ('$@', '$*', '${@}', '${*}')
-ENDS = (';', '&&', '||', '|', '&', ';;')
-SHIFT = re.compile(r'(?<![\w$-])shift(?:\s+([0-9]+))?\s*(?=;|&&|\|\||$)')
+
+
+def bash_quotes(text):
+    """The text with what bash takes out of double quotes and shlex does
+    not taken out: a backslash before $ or `."""
+    out, i, quote = [], 0, None
+    while i < len(text):
+        c = text[i]
+        if quote != "'" and c == '\\' and i + 1 < len(text):
+            if not (quote == '"' and text[i + 1] in '$`'):
+                out.append(c)
+            out.append(text[i + 1])
+            i += 2
+            continue
+        if c in '\'"' and quote in (None, c):
+            quote = None if quote else c
+        out.append(c)
+        i += 1
+    return ''.join(out)
 
 
 def command_words(text):
     """The words of the command the text begins with, unquoted."""
-    lexer = shlex.shlex(text.rstrip('\\ '), posix=True, punctuation_chars=';&|')
+    lexer = shlex.shlex(bash_quotes(text.rstrip('\\ ')), posix=True, punctuation_chars=';&|()')
     lexer.whitespace_split = True
     words = []
     for word in lexer:
@@ -341,6 +391,17 @@ class Script:
                 end = self.lines.index(m.group(1) + '}', i + 1)
             for j in range(i, end + 1):
                 self.owner[j] = (m.group(2), i)
+        # The bodies of here-documents: text, not code.
+        self.text_lines, end = set(), None
+        for i, line in enumerate(self.lines):
+            if end is not None:
+                self.text_lines.add(i)
+                if line.strip() == end:
+                    end = None
+                continue
+            m = re.search(r"<<-?\s*(['\"]?)(\w+)\1", line)
+            if m and open_quote(line[:m.start()]) is None:
+                end = m.group(2)
         self.assigned = {}  # variable -> the literal it is given
         self.aliases = {}  # (function, variable) -> the argument it is given
         for i, line in enumerate(self.lines):
@@ -350,25 +411,30 @@ class Script:
             for m in re.finditer(r'(?<![\w$])([A-Za-z_]\w*)=("?)(\$[1-9]|\$\{[1-9][0-9]*\})\2(?=[\s;]|$)', line):
                 if self.owner[i]:
                     self.aliases[(self.owner[i], m.group(1))] = argument_number(m.group(3))
-        log_vars = set(re.findall(r'(?<![\w$])([A-Za-z_]\w*)=' + LOG_ENTRY, '\n'.join(self.lines)))
-        names = '|'.join(sorted(log_vars)) or '(?!)'
-        self.log_line = r'(?:%s|\$\{(?:%s)\}|\$(?:%s)\b)' % (LOG_ENTRY, names, names)
 
     def code(self):
         """(where, line index, text) of each line that is not a comment."""
         for i, line in enumerate(self.lines):
-            if not line.strip().startswith('#'):
+            if not line.strip().startswith('#') and i not in self.text_lines:
                 yield 'scripts/%s:%d' % (self.name, i + 1), i, line.strip()
 
-    def argument(self, i, word):
-        """The argument (1, 2, ...) of the function holding line I that the word is, or None."""
-        func = self.owner[i]
-        if not func:
-            return None
-        ref = VAR.fullmatch(word)
-        if ref and (func, ref.group(1).strip('{}')) in self.aliases:
-            return self.aliases[(func, ref.group(1).strip('{}'))]
-        return argument_number(word)
+    def commands(self):
+        """(where, line index, text) of each line that is not a comment,
+        those a quote or a backslash carries on joined to it."""
+        text, first = None, None
+        for where, i, code in self.code():
+            if text is None:
+                text, first = code, (where, i)
+            else:
+                text += '\n' + self.lines[i]
+            if not text.endswith('\\') and open_quote(text) is None:
+                yield first[0], first[1], text
+                text = None
+        if text is not None:
+            yield first[0], first[1], text
+
+    def function(self, i):
+        return self.owner[i][0] if self.owner[i] else None
 
     def shifted(self, i, at):
         """How far the function holding line I has shifted its arguments
@@ -379,6 +445,76 @@ class Script:
                 code = self.lines[j][:at] if j == i else self.lines[j]
                 n += sum(int(m.group(1) or 1) for m in SHIFT.finditer(code))
         return n
+
+    def pieces(self, i, word):
+        """The word handed on at line I as a pattern's pieces: ('re', text)
+        written out, ('arg', n, default) an argument of the function holding
+        the line (default None: none), ('any',) a variable not read here."""
+        out, at = [], 0
+        for m in VAR.finditer(word):
+            if m.start() > at:
+                out.append(('re', word[at:m.start()]))
+            at = m.end()
+            ref = POSITIONAL.fullmatch(m.group(0))
+            name = m.group(1).strip('{}')
+            if ref and self.owner[i]:
+                out.append(('arg', int(ref.group(1) or ref.group(2)), ref.group(4) if ref.group(3) else None))
+            elif (self.owner[i], name) in self.aliases:
+                out.append(('arg', self.aliases[(self.owner[i], name)], None))
+            elif name in self.assigned:
+                out.append(('re', self.assigned[name]))
+            else:
+                out.append(('any',))
+        if at < len(word):
+            out.append(('re', word[at:]))
+        return out
+
+
+def words_only(text):
+    """The text with what quotes hold as text taken out: a single-quoted
+    string (an awk program, a regex), a double-quoted one with a space in
+    it (a message); a name or a path stays."""
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == '\\':
+            out.append(text[i:i + 2])
+            i += 2
+        elif c == "'":
+            end = text.find("'", i + 1)
+            end = len(text) if end < 0 else end
+            out.append("''")
+            i = end + 1
+        elif c == '"':
+            j = i + 1
+            while j < len(text) and text[j] != '"':
+                j += 2 if text[j] == '\\' else 1
+            held = text[i:j + 1]
+            out.append('""' if re.search(r'\s', held) else held)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def open_quote(text):
+    """The quote left open at the text's end, or None."""
+    quote, i = None, 0
+    while i < len(text):
+        c = text[i]
+        if c == '\\' and quote != "'":
+            i += 2
+            continue
+        if c == '#' and quote is None and (i == 0 or text[i - 1] in ' \t;'):
+            i = text.find('\n', i)
+            if i < 0:
+                break
+            continue
+        if c in '\'"' and quote in (None, c):
+            quote = None if quote else c
+        i += 1
+    return quote
 
 
 def argument_number(word):
@@ -399,90 +535,102 @@ def read_scripts(texts=None):
     return [Script(name, text) for name, text in (texts or script_texts()).items()]
 
 
-def script_looks(scripts):
-    """The functions that look in a unit's log for a pattern they are
-    handed, found in the scripts: name -> {place among its words: 'regex'
-    or 'text' (a glob's)}. One tests a log line against its argument
-    itself, or hands the argument on to one that does, however deep."""
-    looks = {}
-
-    def hands_on(script, i, place, kind):
-        func = script.owner[i]
-        if place is not None and func and looks.setdefault(func[0], {}).get(place) is None:
-            looks[func[0]][place] = kind
-            return True
-        return False
-
+def stray_reads(scripts):
+    """'where: line' of each read of a unit's log not through the readers:
+    its kept lines (a loop over them, a glob or a comparison on one, a
+    quoted left side), the groups of a found line put to a test, the log
+    file in a command or a loop."""
+    stray = []
     for script in scripts:
-        for _, i, code in script.code():
-            for m in re.finditer(script.log_line + r'\s+(=~|==)\s+(.*?)\s*(?:\]\]|&&|\|\|)', code):
-                raw = m.group(2)
-                if m.group(1) == '==':
-                    glob = re.fullmatch(r'\*("?)(\$\S+)\1\*', raw)
-                    raw = glob and glob.group(2)
-                n = raw and script.argument(i, raw.strip('"'))
-                if n:
-                    hands_on(script, i, n - 1, 'regex' if m.group(1) == '=~' else 'text')
-    while True:
-        grew = False
-        for script, _, i, at, words, place, kind in look_calls(scripts, looks):
-            if place < len(words):
-                n = script.argument(i, words[place])
-                grew |= hands_on(script, i, n - 1 if n else None, kind)
-            for j, word in enumerate(words[:place + 1]):
-                if word in ALL_ARGUMENTS and script.owner[i]:
-                    grew |= hands_on(script, i, script.shifted(i, at) + place - j, kind)
-        if not grew:
-            return looks
+        for where, i, code in script.commands():
+            func = script.function(i)
+            if func in READERS or func in KEEPERS:
+                continue
+            rest = HANDED_ON.sub('', code)
+            if LOG_WORDS.search(rest) or GROUP_TEST.search(rest) or FILE_READ.search(SHOWN.sub('', words_only(rest))):
+                stray.append('%s: %s' % (where, code))
+    return stray
 
 
-def look_calls(scripts, looks):
-    """(script, where, line index, its column, words, place, kind) of each call of a look."""
-    if not looks:
+def calls(scripts, names):
+    """(script, where, line index, its column, words) of each call of a function named."""
+    if not names:
         return
-    call = re.compile(r'(?<![\w$-])(%s)\s+(.*)' % '|'.join(sorted(looks, key=len, reverse=True)))
+    call = re.compile(r'(?<![\w$-])(%s)(?=\s|$)(?=\s*(.*))' % '|'.join(sorted(names, key=len, reverse=True)))
     for script in scripts:
         for where, i, _ in script.code():
             for m in call.finditer(script.lines[i]):
-                words = command_words(m.group(2))
-                for place, kind in looks[m.group(1)].items():
-                    yield script, where, i, m.start(), words, place, kind
+                yield script, where, i, m.start(), m.group(1), command_words(m.group(2))
+
+
+def handed(script, i, at, words, n):
+    """The word the call hands as its argument N, as pieces of the caller's;
+    None when it hands none."""
+    for j, word in enumerate(words):
+        if word in ALL_ARGUMENTS:
+            if not script.owner[i]:
+                return None
+            return [('arg', script.shifted(i, at) + n - j, None)] if n > j else script.pieces(i, words[n - 1])
+        if j == n - 1:
+            return script.pieces(i, word)
+    return None
+
+
+def fill(template, script, i, at, words):
+    """The called function's template with the caller's words in place of its arguments."""
+    out = []
+    for piece in template:
+        if piece[0] != 'arg':
+            out.append(piece)
+            continue
+        given = handed(script, i, at, words, piece[1])
+        default = [('re', piece[2])] if piece[2] is not None else []
+        if given is None or given == []:
+            out.extend(default)
+        elif len(given) == 1 and given[0][0] == 'arg' and piece[2] is not None and given[0][2] in (None, ''):
+            out.append(('arg', given[0][1], piece[2]))  # "${1:-}" handed on: the default stays the callee's
+        else:
+            out.extend(given)
+    return tuple(out)
+
+
+def script_looks(scripts):
+    """The functions that look in a unit's log for what they are handed:
+    name -> the templates of what they look for, tuples of pieces (see
+    Script.pieces). A reader looks for its argument; a function that calls
+    a look with its own arguments in the pattern looks for the pattern so
+    made, however deep; and where each pattern is whole: [(where, template)]."""
+    looks = {name: {(('arg', n, None),)} for name, n in READERS.items()}
+    found = []
+    while True:
+        grew = False
+        found = []
+        for script, where, i, at, name, words in calls(scripts, list(looks)):
+            func = script.function(i)
+            for template in list(looks[name]):
+                made = fill(template, script, i, at, words)
+                if any(p[0] == 'arg' for p in made):
+                    if func and made not in looks.setdefault(func, set()):
+                        looks[func].add(made)
+                        grew = True
+                else:
+                    found.append((where, made))
+        if not grew:
+            return looks, found
 
 
 def script_patterns(texts=None):
     """(where, pattern) of every line the scripts look for in a unit's log,
-    and (where, word) of each pattern handed on in a variable not read here."""
+    and (where, word) of each pattern handed whole in a variable not read here."""
     scripts = read_scripts(texts)
-    looks = script_looks(scripts)
+    _, made = script_looks(scripts)
     found, unread = [], []
-
-    def one(script, where, i, word, kind):
-        ref = re.fullmatch(r'\$\{?([A-Za-z_]\w*)\}?', word)
-        if ref and ref.group(1) in script.assigned:
-            found.append((where, script.assigned[ref.group(1)] if kind == 'regex' else literal(script.assigned[ref.group(1)])))
-        elif script.argument(i, word) or word in ALL_ARGUMENTS:
-            pass  # its caller's pattern, read at the caller
-        elif VAR.fullmatch(word):
-            unread.append((where, word))
+    for where, template in made:
+        if template == (('any',),):
+            unread.append(where)
         else:
-            found.append((where, regex_of_words(word) if kind == 'regex' else regex_of_text(word)))
-
-    for script, where, i, _, words, place, kind in look_calls(scripts, looks):
-        forwarded = any(w in ALL_ARGUMENTS for w in words[:place + 1])
-        if place < len(words) and not forwarded:
-            one(script, where, i, words[place], kind)
-    for script in scripts:
-        for where, i, code in script.code():
-            for m in re.finditer(script.log_line + r'\s+=~\s+(.*?)\s+(?:\]\]|&&|\|\|)', code):
-                raw = m.group(1)
-                if VAR.fullmatch(raw.strip('"')):
-                    one(script, where, i, raw.strip('"'), 'regex')
-                else:
-                    found.append((where, regex_of_test(raw)))
-            for m in re.finditer(r'\*"([^"]+)"\*', code):
-                if not VAR.fullmatch(m.group(1)):
-                    found.append((where, regex_of_text(m.group(1))))
-    return found, unread
+            found.append((where, ''.join('.+' if p[0] == 'any' else p[1] for p in template)))
+    return sorted(set(found)), sorted(set(unread))
 
 
 # ---- a pattern against a format ---------------------------------------------
@@ -613,7 +761,10 @@ class Pattern:
         return seen
 
     def held_by(self, line):
-        """A line the format prints holds a match that begins on LEAD of the format's own characters."""
+        """A line the format prints holds a match that begins on LEAD of the
+        format's own characters; a space of the pattern's falls in an
+        argument only after a character of the pattern's own there (a name
+        of two words), not where a wildcard or the format left off."""
         tokens, own = line
         n = len(tokens)
         lead = self.lead[:LEAD]
@@ -628,26 +779,32 @@ class Pattern:
                 out.append(i)
             return out
 
-        pending = [(s, i) for i in starts for s in self.closure({self.start})]
+        # (state, token, a character of the pattern's own was the last taken in this argument)
+        pending = [(s, i, False) for i in starts for s in self.closure({self.start})]
         seen = set(pending)
         while pending:
-            s, i = pending.pop()
+            s, i, named = pending.pop()
             if s in self.ends:
                 return True
             for chars, t in self.moves.get(s, ()):
                 for j in skips(i):
+                    here = named and j == i
                     if chars == 'end':
                         if j != n:
                             continue
-                        k = n
+                        k, after = n, False
                     elif j < n and chars & tokens[j][0]:
+                        in_argument = tokens[j][0] is ANY and not tokens[j][2]
+                        if chars == SPACE and in_argument and not here:
+                            continue
                         k = j if tokens[j][1] else j + 1
+                        after = in_argument and len(chars) == 1 and k == j
                     else:
                         continue
                     for u in self.closure({t}):
-                        if (u, k) not in seen:
-                            seen.add((u, k))
-                            pending.append((u, k))
+                        if (u, k, after) not in seen:
+                            seen.add((u, k, after))
+                            pending.append((u, k, after))
         return False
 
 
@@ -659,15 +816,24 @@ class LogLines(unittest.TestCase):
         cls.patterns, cls.unread = script_patterns()
 
     def test_the_readers_on_a_line_of_each_kind(self):
-        # The scripts': a wait's word, a test, a glob.
+        # The scripts': a wait's word, a test of a found line, a pattern
+        # made of a caller's word.
         found = {p for _, p in self.patterns}
-        for pattern in ('quick setup open', 'dd_sd:[0-9]+ type = SD', 'key .+ down'):
+        for pattern in ('quick setup open', 'keys 0x[0-9A-F]+ taken by mailbox 20', 'key .+ down',
+                        r'main pane (drawn whole|without a chart) at scale [0-9]+ \(lake chart, '):
             self.assertIn(pattern, found)
+        # The readers test a kept line against the argument they are handed.
+        scripts = read_scripts()
+        for script in scripts:
+            for where, i, code in script.code():
+                if script.function(i) in READERS:
+                    if re.search(r'\[\[ (\$\{log_lines\[i\]\}|\$found_line) =~', code):
+                        self.assertIn('=~ $%d ]]' % READERS[script.function(i)], code, where)
         # Their waits, found in them: the waypoint manager's wrapper too.
-        looks = script_looks(read_scripts())
-        for name, place in (('wait_log', 0), ('wait_log_after', 1), ('seen_after', 1), ('last_seen', 0),
-                            ('step_after', 0), ('wpm_wait', 0)):
-            self.assertEqual(looks.get(name), {place: 'regex'}, name)
+        looks, _ = script_looks(scripts)
+        for name, place in (('wait_log', 1), ('wait_log_after', 2), ('seen_after', 2), ('last_seen', 1),
+                            ('step_after', 1), ('wpm_wait', 1), ('pane_is', 2)):
+            self.assertEqual(looks.get(name), {(('arg', place, None),)}, name)
         # The unit's: a format with __func__, one with the name written out;
         # a pattern held, not held, one whose match begins in an argument,
         # and one a pointer to two strings cannot print.
@@ -680,6 +846,12 @@ class LogLines(unittest.TestCase):
             ('update CVEW to [a-z]', False),
             ('SPCO set to 2$', False),
             ('waypoint manager: new group C1 of 2 selected items', False),
+            # A name of two words in an argument; words of the pattern's
+            # own where a wildcard or the format leaves off are not taken
+            # for the rest of an argument.
+            ('Lake Scenic Lake was loaded', True),
+            ('key thread: cannot open .+ down, mailbox', False),
+            ('key .+ down, mailbox', True),
         ]
         for pattern, held in cases:
             with self.subTest(pattern=pattern):
@@ -708,6 +880,33 @@ class LogLines(unittest.TestCase):
         self.assertEqual(unchecked, set(UNCHECKED))
         self.assertEqual(self.unread, [], 'patterns handed to a wait in a variable not read here')
 
+    def test_the_log_is_read_through_the_readers_alone(self):
+        self.assertEqual(stray_reads(read_scripts()), [], 'reads of the log not through the readers')
+        # Each way a script could read the log beside them, in a function
+        # of its own; and what may stand beside them.
+        cases = [
+            ('for (( i = 0; i < ${#log_lines[@]}; i++ )); do :; done', True),  # a loop over its lines
+            ('[[ ${log_lines[i]} == *", palette $2)" ]]', True),  # a glob
+            ('[[ "${log_lines[i]}" =~ $2 ]]', True),  # a quoted left side
+            ('[[ $found_line == "main pane drawn whole"* ]]', True),  # a prefix glob
+            ('case $found_line in *"drawn whole"*) ;; esac', True),
+            ('view=${found_line##* }', True),
+            ('[[ ${BASH_REMATCH[3]} == "$2" ]]', True),  # a field compared with a caller's word
+            ('grep -q "drawn whole" "$LOG"', True),
+            ("awk '/system state/ { print $2 }' \"$LOG\"", True),
+            ('while IFS= read -r line; do :; done < "$LOG"', True),
+            ('n=$(grep -c "key click" "$ROOT/tarrow.log")', True),
+            ('tail -n 15 "$LOG" >&2', False),  # shown to whoever reads the failure
+            ('"$BIN/tarrow" >> "$LOG" 2>&1 &', False),
+            ('demo_line_ok "$found_line" || fail "the demonstration said: $found_line"', False),
+            ('view=${BASH_REMATCH[1]}', False),
+        ]
+        for line, stray in cases:
+            with self.subTest(line=line):
+                made_up = 'looks() {\n    %s\n}\n' % line
+                said = stray_reads(read_scripts({'made_up': made_up}))
+                self.assertEqual(said, ['scripts/made_up:2: ' + line] if stray else [])
+
     def test_a_wait_behind_a_new_wrapper_is_checked_too(self):
         # Wrappers the scripts do not have, beside them: each is called
         # with a line the unit prints and with one it does not.
@@ -721,33 +920,36 @@ class LogLines(unittest.TestCase):
             '    inner() { wait_for 10 "$1 not seen" seen_after 0 "$2"; }',
             '    inner "$@"',
             '}',
-            'glob_seen() {',
-            '    local i',
-            '    for (( i = 0; i < ${#log_lines[@]}; i++ )); do [[ ${log_lines[i]} == *"$1"* ]] && return 0; done',
-            '    return 1',
+            'source_drawn() { # source [scale]',
+            '    last_after 0 "main pane " && found_is "main pane drawn whole at scale ${2:-[0-9]+} \\\\($1, "',
             '}',
-            "menu_wait 'quick setup open' 'no quick setup'",  # 15
+            'key_gone() { first_after 0 "key $1 down" && seen_after "$found_at" "key $1 up"; }',
+            "menu_wait 'quick setup open' 'no quick setup'",  # 14
             "menu_wait 'quick setup opened' 'no quick setup'",
             "after_mark 0 'orderly shutdown' 'no shutdown'",
             "after_mark 0 'orderly shut down' 'no shutdown'",
             "outer 'a state' 'system state [0-9]'",
-            "outer 'a state' 'system status [0-9]'",  # 20
-            "glob_seen 'quick setup open'",
-            "glob_seen 'quick setup (open)'",
+            "outer 'a state' 'system status [0-9]'",  # 19
+            "source_drawn 'lake chart' 15",
+            "source_drawn 'lake card'",
+            'key_gone MENU',
+            'key_gone "$k"',
             'pattern=$(cat made_up.txt)',
             'after_mark 0 "$pattern" "an unknown line"',
         ])
         patterns, unread = script_patterns(dict(script_texts(), made_up=made_up))
         mine = [(where, p) for where, p in patterns if where.startswith('scripts/made_up:')]
-        self.assertEqual(len(mine), 8, mine)
+        self.assertEqual(len(mine), 13, mine)
         missing, _ = self.not_printed(mine)
         self.assertEqual(missing, [
-            'scripts/made_up:16: quick setup opened',
-            'scripts/made_up:18: orderly shut down',
-            'scripts/made_up:20: system status [0-9]',
-            r'scripts/made_up:22: quick setup \(open\)',
+            'scripts/made_up:15: quick setup opened',
+            'scripts/made_up:17: orderly shut down',
+            'scripts/made_up:19: system status [0-9]',
+            r'scripts/made_up:21: main pane drawn whole at scale [0-9]+ \(lake card, ',
         ])
-        self.assertEqual(unread, [('scripts/made_up:24', '$pattern')])
+        self.assertIn(('scripts/made_up:20', r'main pane drawn whole at scale 15 \(lake chart, '), mine)
+        self.assertIn(('scripts/made_up:23', 'key .+ up'), mine)
+        self.assertEqual(unread, ['scripts/made_up:25'])
 
 
 # The demonstration's lines that tell of a fault: the run and its scenario

@@ -12,10 +12,15 @@ import signal
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
 
 import waits
+from waits import alive
+
+
+def wait_until(what, pred):
+    return waits.wait_until(what, pred, 60)
+
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 
@@ -114,25 +119,6 @@ class Tools(unittest.TestCase):
 # Another user, as whom a test runs its stranger's processes (no account needed).
 STRANGER = 65534
 ROOT_ONLY = 'needs root: only root sees and could end another user\'s processes or write in their folder'
-
-
-def wait_until(what, pred):
-    deadline = time.monotonic() + 60 * waits.scale()
-    while True:
-        found = pred()
-        if found:
-            return found
-        if time.monotonic() > deadline:
-            raise AssertionError('gave up waiting: ' + what)
-        time.sleep(0.02)
-
-
-def alive(pid):
-    try:
-        with open('/proc/%d/stat' % pid) as f:
-            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
-    except OSError:
-        return False
 
 
 def comm(pid):

@@ -22,32 +22,13 @@ import signal
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 
 import waits
+from waits import alive, wait_until
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 BUILD = os.environ['BUILD_DIR']
-
-
-def wait_until(what, pred, seconds=20):
-    deadline = time.monotonic() + seconds * waits.scale()
-    while True:
-        found = pred()
-        if found:
-            return found
-        if time.monotonic() > deadline:
-            raise AssertionError('gave up waiting: ' + what)
-        time.sleep(0.05)
-
-
-def alive(pid):
-    try:
-        with open('/proc/%d/stat' % pid) as f:
-            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
-    except OSError:
-        return False
 
 
 def session_running(sid):

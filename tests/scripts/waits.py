@@ -4,6 +4,7 @@ or, when higher, by the load per usable CPU as the wait begins (the 1-minute
 average, or the threads runnable now when more), at most 8; a lifetime
 handed to a process is stretched as far as any wait on it may be."""
 import os
+import time
 
 MAX_LOAD_SCALE = 8.0
 
@@ -33,3 +34,24 @@ def scale():
 def lifetime(seconds):
     """A lifetime handed to a process: as long as the waits on it may stretch."""
     return seconds * max(env_scale(), MAX_LOAD_SCALE)
+
+
+def wait_until(what, pred, seconds=20):
+    """pred's first true answer, polled within the scaled limit; fails naming what."""
+    deadline = time.monotonic() + seconds * scale()
+    while True:
+        found = pred()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError('gave up waiting: ' + what)
+        time.sleep(0.05)
+
+
+def alive(pid):
+    """The process runs (a zombie does not)."""
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        return False

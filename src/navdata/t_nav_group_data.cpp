@@ -32,6 +32,9 @@ T_NAV_GROUP_DATA_SERVICES s_upper{};
 // and a link it cannot follow may lead to what only it names.
 bool s_bAtStart = false;
 std::atomic<bool> s_bMissingSaid{false};
+// Items kept this run that flash could not list as waiting for a link: no
+// collection of the run deletes them.
+std::vector<U16> s_keptInRun;
 
 // An entry the record module has not filled in is said once; the caller
 // then does without it.
@@ -71,6 +74,8 @@ MetList s_u16GroupHeaderArray;
 MetList s_u16GroupBodyArray;
 
 using NavLock = L_MUTEX_Scope<RES_NAV_DATA>;
+
+void keepAfterRebuild();
 
 // The root group's name as a root built now carries it: the current
 // language's `Home` in that language's text form. The form follows the
@@ -220,6 +225,7 @@ void T_NAV_GROUP_DATA_vResetModule(void)
     s_IdRootGroup = s_DefaultGroupID = NAV_ID_NONE;
     s_bRootToPutDown = false;
     s_u7UnitID = 0;
+    s_keptInRun.clear();
 }
 
 namespace {
@@ -406,6 +412,55 @@ void T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup(void)
     flush();
 }
 
+namespace {
+
+// The chain from a header leads on to the root's not-shared chain, as only
+// the root's does.
+bool leadsToRootLockChain(const GROUP_SLOT* h)
+{
+    U16 b = h->header.u16FirstBodyIndex;
+    for (U32 n = 0; n < NAV_GROUP_LIST_LIMIT && NAV_bIsGroupId(b); n++) {
+        if (b == NAV_ID_ROOT_LOCK_BODY)
+            return true;
+        const GROUP_SLOT* s = body(b);
+        if (s == NULL || s->body.u16NextIndex == b)
+            return false;
+        b = s->body.u16NextIndex;
+    }
+    return false;
+}
+
+// The root at a start: the first header that names no parent. A header
+// whose parent could not be written, or a group deleted as the unit went
+// off, names none either and may lie below the root: the first such header
+// that no body names and whose chain leads on to the not-shared chain is
+// taken before it.
+U16 findRoot()
+{
+    std::vector<bool> named(NAV_MAX_WAYPOINTS, false);
+    U16 first = NAV_ID_NONE;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const GROUP_SLOT* g = reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
+        if (g->body.u8Status == WPT_STATUS_GROUP_BODY)
+            for (U16 id : g->body.u16Item)
+                if (NAV_bIsGroupId(id) && id != NAV_ID_ROOT_LOCK_BODY)
+                    named[NAV_u32GroupSlot(id)] = true;
+    }
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const GROUP_SLOT* g = reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
+        if (g->header.u8Status != WPT_STATUS_GROUP_HEADER || g->header.u16ParentIndex != NAV_ID_NONE)
+            continue;
+        const U16 id = (U16)(NAV_ID_GROUP_BASE + s);
+        if (!named[s] && leadsToRootLockChain(g))
+            return id;
+        if (first == NAV_ID_NONE)
+            first = id;
+    }
+    return first;
+}
+
+} // namespace
+
 void T_NAV_GROUP_DATA_vInitGroups(void)
 {
     NavLock lock;
@@ -429,15 +484,9 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
     bool upgrading = svc->pfnIsUpgradingToGroupedWaypointManagement && svc->pfnIsUpgradingToGroupedWaypointManagement();
     s_IdRootGroup = NAV_ID_NONE;
     s_bRootToPutDown = false;
-    if (!upgrading) {
-        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
-            const GROUP_SLOT* g = reinterpret_cast<const GROUP_SLOT*>(T_NAV_pGetWaypoint(s));
-            if (g->header.u8Status == WPT_STATUS_GROUP_HEADER && g->header.u16ParentIndex == NAV_ID_NONE) {
-                s_IdRootGroup = (U16)(NAV_ID_GROUP_BASE + s);
-                break;
-            }
-        }
-    }
+    s_keptInRun.clear();
+    if (!upgrading)
+        s_IdRootGroup = findRoot();
     if (!T_NAV_NVRAM_bReadWhole()) {
         // What the start could not read may be a group, the root itself or
         // what a group names: nothing is renamed, collected, built or
@@ -463,8 +512,10 @@ void T_NAV_GROUP_DATA_vInitGroups(void)
         }
         T_NAV_TWR_vStatisticWaypointStore(FALSE);
         T_NAV_TWR_vStatisticRouteStore(FALSE);
-        T_NAV_GROUP_DATA_bBuildRootGroup();
-        T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
+        if (T_NAV_GROUP_DATA_bBuildRootGroup() || header(s_IdRootGroup) != NULL) {
+            T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
+            keepAfterRebuild();
+        }
         T_NAV_TWR_vStatisticWaypointStore(TRUE);
     }
     keepDefaultGroup(fetchDefaultGroupItem());
@@ -757,8 +808,8 @@ BOOLEAN routeRemove(Space sp, U16 indexRoute, U16 indexWaypointToRemove)
     memmove(&r.anWaypoint[at], &r.anWaypoint[at + 1], (r.nCount - at - 1) * sizeof(U16));
     r.anWaypoint[r.nCount - 1] = NAV_ID_NONE;
     r.nCount = r.nCount - 1;
-    T_NAV_vSaveRouteEX(sp.p, ri, &r, FALSE);
-    return TRUE;
+    // Refused by the flash: the route stays as flash holds it.
+    return T_NAV_vSaveRouteEX(sp.p, ri, &r, FALSE);
 }
 
 // The group slots a link has changed, as they were, and the bodies it made:
@@ -1056,13 +1107,18 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksT
     bool isRoot = indexGroup == s_IdRootGroup;
     U16 start = (isRoot && T_NAV_bIsNotSharedLink(pLinksToAdd[0])) ? NAV_ID_ROOT_LOCK_BODY
                                                                     : hdr->header.u16FirstBodyIndex;
-    // First walk: what is already a member leaves the list.
+    // First walk: what is already a member leaves the list. A chain that
+    // leads to no body takes no new body: past the break may lie members
+    // only that link leads to.
     s_u16GroupBodyArray.reset(start);
     U16 firstEmpty = NAV_ID_NONE, last = NAV_ID_NONE;
+    bool endsWhole = true;
     for (U16 b = start; b != NAV_ID_NONE;) {
         GROUP_SLOT* bs = body(b);
-        if (bs == NULL)
+        if (bs == NULL) {
+            endsWhole = false;
             break;
+        }
         last = b;
         for (U16 item : bs->body.u16Item) {
             if (item == NAV_ID_NONE) {
@@ -1078,7 +1134,7 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksT
         if (chainEnd(next))
             break;
         if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next)) {
-            bs->body.u16NextIndex = NAV_ID_NONE; // cut in memory; the walk must end
+            endsWhole = false;
             break;
         }
         b = next;
@@ -1092,30 +1148,41 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksT
     if (!nextEntry())
         return TRUE;
     // Second walk: fill the empty places from the first body that has one.
-    BOOLEAN ok = TRUE;
+    // A write that fails leaves the body as flash holds it, and the rest
+    // unlinked.
     if (firstEmpty != NAV_ID_NONE) {
         s_u16GroupBodyArray.reset(firstEmpty);
         for (U16 b = firstEmpty; b != NAV_ID_NONE;) {
-            GROUP_SLOT s = *body(b);
+            const GROUP_SLOT was = *body(b);
+            GROUP_SLOT s = was;
+            const U32 from = i;
             bool changed = false;
             for (U16& item : s.body.u16Item)
                 if (item == NAV_ID_NONE && nextEntry()) {
                     item = pLinksToAdd[i++];
                     changed = true;
-                    setParent(item, indexGroup);
                 }
-            if (changed)
-                ok = writeSlot(b, &s) && ok;
+            if (changed) {
+                if (!writeSlot(b, &s)) {
+                    *body(b) = was;
+                    return FALSE;
+                }
+                for (U32 k = from; k < i; k++)
+                    if (pLinksToAdd[k] != NAV_ID_NONE)
+                        setParent(pLinksToAdd[k], indexGroup);
+            }
             if (!nextEntry())
-                return ok;
+                return TRUE;
             U16 next = s.body.u16NextIndex;
             if (chainEnd(next) || body(next) == NULL || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
                 break;
-            last = next;
             b = next;
         }
     }
-    // New bodies at the end of the chain.
+    if (!endsWhole)
+        return FALSE;
+    // New bodies at the end of the chain: each written before anything
+    // leads to it.
     while (nextEntry()) {
         bool hasBody = start != NAV_ID_NONE && last != NAV_ID_NONE;
         bool bit = last == NAV_ID_ROOT_LOCK_BODY ? true : (hasBody ? body(last)->body.bWpNotShared : hdr->header.bWpNotShared);
@@ -1124,29 +1191,35 @@ BOOLEAN T_NAV_GROUP_DATA_bAddLinks(U16 indexGroup, U16* pLinksToAdd, U32 nLinksT
             return FALSE;
         GROUP_SLOT s;
         makeBody(&s, bit, (isRoot && !bit) ? NAV_ID_ROOT_LOCK_BODY : NAV_ID_NONE);
+        const U32 from = i;
         for (U16& item : s.body.u16Item) {
             if (!nextEntry())
                 break;
             item = pLinksToAdd[i++];
-            setParent(item, indexGroup);
         }
         if (!T_NAV_bSetGroupSlot(nb, &s)) {
             T_NAV_vFreeGroupSlot(nb);
             return FALSE;
         }
-        if (hasBody) {
-            GROUP_SLOT l = *body(last);
+        const U16 leader = hasBody ? last : indexGroup;
+        const GROUP_SLOT was = *T_NAV_pGetGroupSlot(leader);
+        GROUP_SLOT l = was;
+        if (hasBody)
             l.body.u16NextIndex = nb;
-            ok = writeSlot(last, &l) && ok;
-        } else {
-            GROUP_SLOT h = *header(indexGroup);
-            h.header.u16FirstBodyIndex = nb;
-            ok = writeSlot(indexGroup, &h) && ok;
-            start = nb;
+        else
+            l.header.u16FirstBodyIndex = nb;
+        if (!writeSlot(leader, &l)) {
+            *T_NAV_pGetGroupSlot(leader) = was;
+            T_NAV_vFreeGroupSlot(nb);
+            return FALSE;
         }
+        for (U32 k = from; k < i; k++)
+            setParent(pLinksToAdd[k], indexGroup);
+        if (!hasBody)
+            start = nb;
         last = nb;
     }
-    return ok;
+    return TRUE;
 }
 
 namespace {
@@ -1173,28 +1246,43 @@ BOOLEAN unlinkFromChain(Space sp, U16 indexGroup, U16 indexLinkToRemove)
             if (bs->body.u16Item[p] == indexLinkToRemove)
                 at = p;
         if (at >= 0) {
-            bs->body.u16Item[at] = NAV_ID_NONE;
             bool groupish = NAV_bIsGroupId(indexLinkToRemove) || indexLinkToRemove == s_DefaultGroupID;
             bool stale = !sp.image() && groupish && T_NAV_pGetGroupSlot(indexLinkToRemove) == NULL;
-            if (!stale) {
+            if (stale) {
+                bs->body.u16Item[at] = NAV_ID_NONE;
+            } else {
+                GROUP_SLOT cleared = *bs;
+                cleared.body.u16Item[at] = NAV_ID_NONE;
                 bool empty = true;
-                for (U16 item : bs->body.u16Item)
+                for (U16 item : cleared.body.u16Item)
                     empty = empty && item == NAV_ID_NONE;
-                U16 next = bs->body.u16NextIndex;
+                U16 next = cleared.body.u16NextIndex;
+                // A write that fails changes nothing: memory stays as flash
+                // holds it, and the body stays in its chain.
                 if (empty && b != NAV_ID_ROOT_LOCK_BODY && next != NAV_ID_ROOT_LOCK_BODY) {
-                    if (prev == NAV_ID_NONE) {
-                        GROUP_SLOT h = *hdr;
-                        h.header.u16FirstBodyIndex = next;
-                        sp.write(indexGroup, &h);
-                    } else {
-                        GROUP_SLOT ps = *sp.body(prev);
-                        ps.body.u16NextIndex = next;
-                        sp.write(prev, &ps);
+                    const U16 leader = prev == NAV_ID_NONE ? indexGroup : prev;
+                    GROUP_SLOT* lp = T_NAV_pGetGroupSlotEX(sp.p, leader);
+                    const GROUP_SLOT was = *lp;
+                    GROUP_SLOT l = was;
+                    if (prev == NAV_ID_NONE)
+                        l.header.u16FirstBodyIndex = next;
+                    else
+                        l.body.u16NextIndex = next;
+                    if (!sp.write(leader, &l)) {
+                        if (GROUP_SLOT* now = T_NAV_pGetGroupSlotEX(sp.p, leader))
+                            *now = was;
+                        return FALSE;
                     }
                     sp.release(b);
                     return TRUE;
                 }
-                return sp.write(b, bs);
+                const GROUP_SLOT was = *bs;
+                if (!sp.write(b, &cleared)) {
+                    if (GROUP_SLOT* now = sp.body(b))
+                        *now = was;
+                    return FALSE;
+                }
+                return TRUE;
             }
         }
         U16 next = bs->body.u16NextIndex;
@@ -1223,13 +1311,19 @@ BOOLEAN replaceInChain(Space sp, U16 indexGroup, U16 indexLinkToRemove, U16 inde
             return FALSE;
         for (U16 item : bs->body.u16Item)
             if (item == indexLinkToRemove) {
-                GROUP_SLOT s = *bs;
+                const GROUP_SLOT was = *bs;
+                GROUP_SLOT s = was;
                 for (U16& it : s.body.u16Item)
                     if (it == indexLinkToRemove) {
                         it = indexLinkToAdd;
                         break;
                     }
-                return sp.write(b, &s);
+                if (sp.write(b, &s))
+                    return TRUE;
+                // Refused by the flash: the body stays as flash holds it.
+                if (GROUP_SLOT* now = sp.body(b))
+                    *now = was;
+                return FALSE;
             }
         U16 next = bs->body.u16NextIndex;
         if (next == b || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next))
@@ -1334,12 +1428,35 @@ struct Pass {
     // A link led to a body or group that is not there: what lay past it
     // cannot be told from what nothing names.
     bool broken = false;
+    // A link to a body that is not there, to be cut (to `to`) only once
+    // what lay past it is safe: in the root or listed as waiting on flash.
+    // Until then memory and flash keep leading to nothing, so that every
+    // start finds the break again.
+    struct Cut {
+        U16 slot; // the header or body that leads to nothing
+        bool header;
+        U16 was;
+        U16 to;
+    };
+    std::vector<Cut> cuts{};
+    // The root's not-shared body (slot 2999) is not there: made again, as
+    // safe as a cut.
+    bool remakeLock = false;
 };
 
 U8 slotStatus(Space sp, U32 s)
 {
     const WAYPOINT* w = sp.waypoint(s);
     return w ? w->u8Status : (U8)WPT_STATUS_FREE;
+}
+
+// Where the root's shared chain goes on when a link of it leads to nothing
+// or ends: its not-shared chain, unless that is gone or already met.
+U16 rootLockBodyIfFree(Space sp)
+{
+    return sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL && !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY)
+               ? NAV_ID_ROOT_LOCK_BODY
+               : NAV_ID_NONE;
 }
 
 void markFrom(Pass& pass, U16 start)
@@ -1356,6 +1473,23 @@ void markFrom(Pass& pass, U16 start)
         bool last = false; // the chain ends after this body
     };
     std::vector<Frame> stack;
+    // A link from `from` (a header or body) to `to` leads to no body: the
+    // walk goes on where the cut will lead, and the cut waits for the caller.
+    auto missing = [&](U16 from, bool isHeader, U16 to, bool isRoot) -> U16 {
+        pass.broken = true;
+        pass.forceBreak = true;
+        if (isRoot && to == NAV_ID_ROOT_LOCK_BODY) {
+            // The root's not-shared body is made again; the link stays.
+            pass.remakeLock = true;
+            return NAV_ID_NONE;
+        }
+        const U16 next = isRoot ? rootLockBodyIfFree(sp) : NAV_ID_NONE;
+        if (repair)
+            pass.cuts.push_back(Pass::Cut{from, isHeader, to, next});
+        if (next != NAV_ID_NONE)
+            s_u16GroupBodyArray.add(next);
+        return next;
+    };
     auto enter = [&](U16 g) {
         GROUP_SLOT* h = sp.header(g);
         if (h == NULL)
@@ -1364,21 +1498,14 @@ void markFrom(Pass& pass, U16 start)
         // The first body counts as met, so a chain leading back to it is
         // cut where it turns back, not one body later.
         U16 first = h->header.u16FirstBodyIndex;
-        if (first != NAV_ID_NONE && sp.body(first) == NULL && !(sp.image() && first == NAV_ID_ROOT_LOCK_BODY)) {
-            // A header leading to no body: cut there (the root's to its
-            // not-shared chain); what the chain held is kept by the caller.
-            pass.broken = true;
-            pass.forceBreak = true;
-            U16 to = NAV_ID_NONE;
-            if (g == root && first != NAV_ID_ROOT_LOCK_BODY && sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
-                !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
-                to = NAV_ID_ROOT_LOCK_BODY;
-            if (repair) {
-                GROUP_SLOT fixed = *h;
-                fixed.header.u16FirstBodyIndex = to;
-                sp.write(g, &fixed);
-            }
-            first = to;
+        if (first != NAV_ID_NONE && sp.body(first) == NULL && !(sp.image() && first == NAV_ID_ROOT_LOCK_BODY))
+            first = missing(g, true, first, g == root);
+        else if (first == NAV_ID_NONE && g == root && repair && rootLockBodyIfFree(sp) != NAV_ID_NONE) {
+            // The root leads nowhere while its not-shared chain is there:
+            // it leads there again.
+            GROUP_SLOT fixed = *h;
+            fixed.header.u16FirstBodyIndex = first = NAV_ID_ROOT_LOCK_BODY;
+            sp.write(g, &fixed);
         }
         if (sp.body(first) != NULL && !s_u16GroupBodyArray.contains(first))
             s_u16GroupBodyArray.add(first);
@@ -1403,13 +1530,12 @@ void markFrom(Pass& pass, U16 start)
             if (bs->body.u16NextIndex == f.body) {
                 // A body leading to itself: cut the loop, keep its members. In
                 // the root's shared chain the cut leads on to the not-shared
-                // chain, and what lay behind it is linked again afterwards.
+                // chain.
                 U16 to = NAV_ID_NONE;
                 if (f.isRoot) {
                     pass.rootBroken = true;
-                    if (f.body != NAV_ID_ROOT_LOCK_BODY && sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
-                        !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
-                        to = NAV_ID_ROOT_LOCK_BODY;
+                    if (f.body != NAV_ID_ROOT_LOCK_BODY)
+                        to = rootLockBodyIfFree(sp);
                 }
                 pass.forceBreak = true;
                 if (!repair) {
@@ -1485,31 +1611,45 @@ void markFrom(Pass& pass, U16 start)
         if (f.dirty)
             sp.write(f.body, bs);
         U16 next = f.last ? NAV_ID_NONE : bs->body.u16NextIndex;
+        if (next == NAV_ID_NONE && f.isRoot && repair && !bs->body.bWpNotShared &&
+            rootLockBodyIfFree(sp) != NAV_ID_NONE) {
+            // The root's shared chain ends short of its not-shared chain:
+            // it leads there again.
+            GROUP_SLOT fixed = *bs;
+            fixed.body.u16NextIndex = next = NAV_ID_ROOT_LOCK_BODY;
+            sp.write(f.body, &fixed);
+        }
         if (next == NAV_ID_NONE) {
             stack.pop_back();
             continue;
         }
         if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(sp.p, next)) {
-            // A loop or a link to no body: cut it so the next pass gets past
-            // it. The root's shared chain is cut back to its not-shared chain.
-            // Past a link to no body lie bodies only it led to: what they
-            // hold is kept by the caller.
-            const bool missing = sp.body(next) == NULL;
-            pass.forceBreak = true;
-            pass.broken |= missing;
-            if (repair) {
-                GROUP_SLOT fixed = *bs;
-                U16 to = NAV_ID_NONE;
-                if (f.isRoot && next != NAV_ID_ROOT_LOCK_BODY && sp.body(NAV_ID_ROOT_LOCK_BODY) != NULL &&
-                    !s_u16GroupBodyArray.contains(NAV_ID_ROOT_LOCK_BODY))
-                    to = NAV_ID_ROOT_LOCK_BODY;
-                fixed.body.u16NextIndex = to;
-                sp.write(f.body, &fixed);
+            if (sp.body(next) == NULL) {
+                // Past a link to no body lie bodies only it led to: what they
+                // hold is kept by the caller before the link is cut.
+                next = missing(f.body, false, next, f.isRoot);
+                if (next == NAV_ID_NONE) {
+                    stack.pop_back();
+                    continue;
+                }
+            } else {
+                // A loop, or a body met before: cut it so the next pass gets
+                // past it; nothing lies past it that the walk has not met.
+                // The root's shared chain is cut back to its not-shared chain.
+                pass.forceBreak = true;
+                if (repair) {
+                    GROUP_SLOT fixed = *bs;
+                    U16 to = NAV_ID_NONE;
+                    if (f.isRoot && next != NAV_ID_ROOT_LOCK_BODY)
+                        to = rootLockBodyIfFree(sp);
+                    fixed.body.u16NextIndex = to;
+                    sp.write(f.body, &fixed);
+                }
+                if (f.isRoot)
+                    pass.rootBroken = true;
+                stack.pop_back();
+                continue;
             }
-            if (f.isRoot)
-                pass.rootBroken = true;
-            stack.pop_back();
-            continue;
         }
         stack[top].body = next;
         stack[top].place = -1;
@@ -1619,61 +1759,202 @@ bool sweep(const Pass& pass)
     return any;
 }
 
-// At a start, links into the root what the store's pass did not reach and
-// must keep: after a link it could not follow, every group, waypoint, route
-// and track no group names (a group with all it holds); else the
-// man-overboard waypoints no group names (one whose link was still to be
-// retried when the unit went off). Each is marked, so that no sweep takes
-// it while its link cannot be written. How many it kept.
-U32 keepUnreached(Pass& pass)
+// Whether the item is there to be kept, and whether the pass reached it.
+bool itemThere(U16 id)
 {
-    const bool all = pass.broken;
+    if (NAV_bIsWaypointId(id)) {
+        const U8 st = slotStatus(kStore, id);
+        return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
+    }
+    if (NAV_bIsRouteId(id))
+        return T_NAV_bRouteUsed(T_NAV_pGetRoute(NAV_u32RouteIndex(id))) != FALSE;
+    if (isOwnTrackId(id))
+        return T_NAV_pGetTrackHeader(NAV_u32TrackIndex(id))->u16Count != 0;
+    return NAV_bIsGroupId(id) && id != NAV_ID_ROOT_LOCK_BODY && header(id) != NULL;
+}
+
+bool reached(const Pass& pass, U16 id)
+{
+    if (NAV_bIsWaypointId(id))
+        return pass.wpt[id] != 0;
+    if (NAV_bIsRouteId(id))
+        return pass.route[NAV_u32RouteIndex(id)] != 0;
+    if (isOwnTrackId(id))
+        return pass.track[NAV_u32TrackIndex(id)] != 0;
+    return NAV_bIsGroupId(id) && pass.wpt[NAV_u32GroupSlot(id)] != 0;
+}
+
+// Marks an item the pass did not reach, a group with all it holds.
+void keepMarked(Pass& pass, U16 id)
+{
+    if (NAV_bIsWaypointId(id))
+        pass.wpt[id] = 1;
+    else if (NAV_bIsRouteId(id))
+        pass.route[NAV_u32RouteIndex(id)] = 1;
+    else if (isOwnTrackId(id))
+        pass.track[NAV_u32TrackIndex(id)] = 1;
+    else if (s_u16GroupHeaderArray.add(id))
+        markFrom(pass, id);
+    else
+        pass.incomplete = true;
+}
+
+// What no chain reaches and must stay: with `all`, after a link the pass
+// could not follow, every group (with all it holds), waypoint, route and
+// track; else the items waiting for a link. Each is marked, so that no
+// sweep takes it.
+std::vector<U16> unreachedToKeep(Pass& pass, bool all)
+{
     const U16 root = s_IdRootGroup;
     std::vector<U16> keep;
-    if (all) {
-        // Groups first, each with what it holds; one whose parent is itself
-        // kept comes along with it.
-        std::vector<U16> tops;
-        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
-            const U16 g = (U16)(NAV_ID_GROUP_BASE + s);
-            const GROUP_SLOT* h = pass.wpt[s] || g == root ? NULL : header(g);
-            if (h == NULL)
-                continue;
-            const U16 parent = h->header.u16ParentIndex;
-            const GROUP_SLOT* ph = NAV_bIsGroupId(parent) ? header(parent) : NULL;
-            if (ph == NULL || parent == root || pass.wpt[NAV_u32GroupSlot(parent)])
-                tops.push_back(g);
-        }
-        for (U16 g : tops) {
-            if (pass.wpt[NAV_u32GroupSlot(g)] || !s_u16GroupHeaderArray.add(g))
-                continue;
-            markFrom(pass, g);
-            keep.push_back(g);
-        }
+    if (!all) {
+        std::vector<U16> ids = T_NAV_NVRAM_vUnlinked();
+        ids.insert(ids.end(), s_keptInRun.begin(), s_keptInRun.end());
+        for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++)
+            if (T_NAV_TWR_bKeptForRetry(s))
+                ids.push_back((U16)s);
+        for (U16 id : ids)
+            if (id != root && itemThere(id) && !reached(pass, id) &&
+                std::find(keep.begin(), keep.end(), id) == keep.end()) {
+                keepMarked(pass, id);
+                keep.push_back(id);
+            }
+        return keep;
+    }
+    // Groups first, each with what it holds; one whose parent is itself
+    // kept comes along with it.
+    std::vector<U16> tops;
+    for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
+        const U16 g = (U16)(NAV_ID_GROUP_BASE + s);
+        const GROUP_SLOT* h = pass.wpt[s] || g == root ? NULL : header(g);
+        if (h == NULL)
+            continue;
+        const U16 parent = h->header.u16ParentIndex;
+        const GROUP_SLOT* ph = NAV_bIsGroupId(parent) ? header(parent) : NULL;
+        if (ph == NULL || parent == root || pass.wpt[NAV_u32GroupSlot(parent)])
+            tops.push_back(g);
+    }
+    for (U16 g : tops) {
+        if (pass.wpt[NAV_u32GroupSlot(g)])
+            continue;
+        keepMarked(pass, g);
+        keep.push_back(g);
     }
     for (U32 s = 0; s < NAV_MAX_WAYPOINTS; s++) {
         const U8 st = slotStatus(kStore, s);
-        if (!pass.wpt[s] && (st == WPT_STATUS_MOB || (all && st == WPT_STATUS_STORED))) {
+        if (!pass.wpt[s] && (st == WPT_STATUS_MOB || st == WPT_STATUS_STORED)) {
             keep.push_back((U16)s);
             pass.wpt[s] = 1;
         }
     }
-    if (all) {
-        for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
-            if (!pass.route[r] && T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) {
-                keep.push_back((U16)(NAV_ID_ROUTE_BASE + r));
-                pass.route[r] = 1;
-            }
-        for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
-            if (!pass.track[t] && T_NAV_pGetTrackHeader(t)->u16Count != 0) {
-                keep.push_back((U16)(NAV_ID_TRACK_BASE + s_u7UnitID + t));
-                pass.track[t] = 1;
-            }
+    for (U32 r = 0; r < NAV_MAX_ROUTES; r++)
+        if (!pass.route[r] && T_NAV_bRouteUsed(T_NAV_pGetRoute(r))) {
+            keep.push_back((U16)(NAV_ID_ROUTE_BASE + r));
+            pass.route[r] = 1;
+        }
+    for (U32 t = 0; t < NAV_MAX_TRACKS; t++)
+        if (!pass.track[t] && T_NAV_pGetTrackHeader(t)->u16Count != 0) {
+            keep.push_back((U16)(NAV_ID_TRACK_BASE + s_u7UnitID + t));
+            pass.track[t] = 1;
+        }
+    return keep;
+}
+
+// The root's not-shared body made again in slot 2999, empty; FALSE when the
+// slot holds something else or the body cannot be written.
+bool remakeRootLockBody()
+{
+    if (body(NAV_ID_ROOT_LOCK_BODY) != NULL)
+        return true;
+    if (slotStatus(kStore, NAV_MAX_WAYPOINTS - 1) != WPT_STATUS_FREE)
+        return false;
+    const U16 b = T_NAV_nAllocGroupSlot(TRUE);
+    if (NAV_u32GroupSlot(b) != NAV_MAX_WAYPOINTS - 1) {
+        if (b != NAV_ID_NONE)
+            T_NAV_vFreeGroupSlot(b);
+        return false;
     }
-    for (U16 id : keep)
-        if (!linkIntoChain(kStore, root, id))
+    GROUP_SLOT s;
+    makeBody(&s, true, NAV_ID_NONE);
+    if (writeSlot(b, &s))
+        return true;
+    T_NAV_vFreeGroupSlot(b);
+    return false;
+}
+
+// The links the pass found leading to nothing are cut, and the root's
+// not-shared body made again: once what lay past them is safe. The next
+// pass leads the root's chain to that body again.
+void repairBreaks(Pass& pass)
+{
+    if (pass.remakeLock)
+        log_me("nav groups: the root's not-shared body was not there; %s\n",
+               remakeRootLockBody() ? "made again" : "it could not be made again");
+    for (const Pass::Cut& c : pass.cuts) {
+        const GROUP_SLOT* now = T_NAV_pGetGroupSlot(c.slot);
+        if (now == NULL)
+            continue;
+        GROUP_SLOT fixed = *now;
+        U16& link = c.header ? fixed.header.u16FirstBodyIndex : fixed.body.u16NextIndex;
+        if (link != c.was)
+            continue;
+        link = c.to;
+        // A write that fails leaves the link leading to nothing on flash:
+        // the next start finds the break again.
+        writeSlot(c.slot, &fixed);
+    }
+    pass.forceBreak = true;
+}
+
+// Links into the root what the pass did not reach and must keep (at a
+// start, or after a link it could not follow), after listing it on flash as
+// waiting, so that no later start deletes it should its link fail; the
+// breaks are cut only then. How many it linked.
+U32 keepInRoot(Pass& pass, bool all, bool atStart)
+{
+    const std::vector<U16> keep = unreachedToKeep(pass, all);
+    if (!atStart)
+        return 0;
+    bool safe = true;
+    if (!keep.empty() && !T_NAV_NVRAM_bSetUnlinked(keep.data(), (U32)keep.size(), TRUE)) {
+        safe = false;
+        for (U16 id : keep)
+            if (std::find(s_keptInRun.begin(), s_keptInRun.end(), id) == s_keptInRun.end())
+                s_keptInRun.push_back(id);
+    }
+    if (safe && (pass.broken || !pass.cuts.empty()))
+        repairBreaks(pass);
+    std::vector<U16> linked;
+    for (U16 id : keep) {
+        if (linkIntoChain(kStore, s_IdRootGroup, id))
+            linked.push_back(id);
+        else
             log_me("nav groups: %04X no group names could not be linked into the root; kept\n", (unsigned)id);
-    return (U32)keep.size();
+    }
+    if (!safe && linked.size() == keep.size() && (pass.broken || !pass.cuts.empty()))
+        repairBreaks(pass);
+    if (!linked.empty()) {
+        T_NAV_NVRAM_bSetUnlinked(linked.data(), (U32)linked.size(), FALSE);
+        std::erase_if(s_keptInRun,
+                      [&](U16 id) { return std::find(linked.begin(), linked.end(), id) != linked.end(); });
+    }
+    if (all && !keep.empty())
+        log_me("nav groups: a chain led to a body or group that is not there; %u items it could not "
+               "reach are kept in the root\n",
+               (unsigned)keep.size());
+    return (U32)linked.size();
+}
+
+// Listings of items that are linked now or gone go (one that stays is
+// harmless: its item is found linked).
+void dropSettledListings()
+{
+    std::vector<U16> settled;
+    for (U16 id : T_NAV_NVRAM_vUnlinked())
+        if (!itemThere(id) || T_NAV_GROUP_DATA_bIsInAnyGroup(id))
+            settled.push_back(id);
+    if (!settled.empty())
+        T_NAV_NVRAM_bSetUnlinked(settled.data(), (U32)settled.size(), FALSE);
 }
 
 // The lighter pass over an image: mark from its root, sweep the rest; no
@@ -1695,6 +1976,25 @@ void collectImage(const NAV_DATA_SPACE* pData)
         sweep(pass);
 }
 
+// After the root was built anew and everything linked into it: what no
+// link took is kept, listed as waiting, and linked one by one.
+void keepAfterRebuild()
+{
+    s_pCheckBuffer = s_checkBlock;
+    s_pWapointCheckBuffer = s_checkBlock;
+    s_pRouteCheckBuffer = s_checkBlock + NAV_MAX_WAYPOINTS;
+    s_pTrackCheckBuffer = s_pRouteCheckBuffer + NAV_MAX_ROUTES;
+    memset(s_checkBlock, 0, sizeof s_checkBlock);
+    s_pWapointCheckBuffer[NAV_u32GroupSlot(s_IdRootGroup)] = 1;
+    s_u16GroupHeaderArray.reset(s_IdRootGroup);
+    s_u16GroupBodyArray.reset(s_IdRootGroup);
+    Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
+    markFrom(pass, s_IdRootGroup);
+    if (!pass.incomplete)
+        keepInRoot(pass, true, true);
+    s_pCheckBuffer = NULL;
+}
+
 } // namespace
 
 void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
@@ -1714,8 +2014,12 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
         return;
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
     bool changed = false;
-    bool relinked = false;
-    // A broken chain is cut by the pass that meets it, so a few passes settle.
+    // A start keeps everything no chain reaches when it cannot tell what
+    // was deleted from what was cut off: the list of items waiting for a
+    // link is damaged.
+    bool keepAll = s_bAtStart && T_NAV_NVRAM_bUnlinkedUnknown();
+    // A pass that repairs or links something is followed by another, so a
+    // sweep sees what the repair and the links left; a few passes settle.
     for (int round = 0; round < 4; round++) {
         s_pCheckBuffer = s_checkBlock;
         s_pWapointCheckBuffer = s_checkBlock;
@@ -1726,30 +2030,32 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
         s_u16GroupHeaderArray.reset(s_IdRootGroup);
         s_u16GroupBodyArray.reset(s_IdRootGroup);
         Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
-        markFrom(pass, s_IdRootGroup);
-        if (s_bAtStart && !pass.incomplete && header(s_IdRootGroup) != NULL) {
-            const bool broken = pass.broken;
-            const U32 kept = keepUnreached(pass);
-            if (broken)
-                log_me("nav groups: a chain led to a body or group that is not there; %u items it could not "
-                       "reach are kept in the root\n",
-                       (unsigned)kept);
-            changed |= kept != 0;
+        if (body(NAV_ID_ROOT_LOCK_BODY) == NULL && header(s_IdRootGroup) != NULL) {
+            // The root's not-shared chain is gone: what it held lies in no
+            // chain.
+            pass.broken = true;
+            pass.remakeLock = true;
         }
-        if (!pass.rootBroken && !pass.incomplete && !(s_bAtStart && pass.broken)) {
+        markFrom(pass, s_IdRootGroup);
+        if (pass.incomplete || header(s_IdRootGroup) == NULL) {
+            s_pCheckBuffer = NULL;
+            break;
+        }
+        const bool all = keepAll || pass.broken || pass.rootBroken;
+        const U32 linked = keepInRoot(pass, all, s_bAtStart);
+        changed |= linked != 0;
+        // A sweep only from marks that hold everything the start linked,
+        // and never past a link that leads to nothing.
+        const bool settled = !pass.incomplete && !(s_bAtStart ? all || linked != 0 : pass.broken || pass.rootBroken);
+        if (settled) {
             mergeDuplicates();
             changed |= sweep(pass);
         }
         s_pCheckBuffer = NULL;
-        if (pass.rootBroken && !relinked && header(s_IdRootGroup) != NULL) {
-            // Members behind the root's broken link are reachable no more:
-            // link every stored item into the root again rather than lose it.
-            log_me("nav groups: root chain was broken; relinking every item into the root\n");
-            T_NAV_GROUP_DATA_vLinkAllTwrIntoRootGroup();
-            relinked = true;
-            continue;
-        }
-        if (!pass.forceBreak || pass.incomplete || header(s_IdRootGroup) == NULL)
+        if (settled && s_bAtStart)
+            dropSettledListings();
+        keepAll = false;
+        if (settled && !pass.forceBreak)
             break;
     }
     T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
@@ -1829,6 +2135,10 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLE
 {
     NavLock lock;
     U16 origin = (U16)originID, dup = (U16)duplicateID;
+    // The duplicate goes only once nothing on flash names it any more: a
+    // place or route point still naming it after a refused write would name
+    // a freed slot, and a route would be lost with it.
+    bool allWritten = true;
     auto fixChain = [&](U16 first) {
         s_u16GroupBodyArray.reset(first);
         bool seen = false;
@@ -1836,7 +2146,8 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLE
             GROUP_SLOT* bs = body(b);
             if (bs == NULL)
                 break;
-            GROUP_SLOT s = *bs;
+            const GROUP_SLOT was = *bs;
+            GROUP_SLOT s = was;
             bool changed = false;
             for (U16& item : s.body.u16Item) {
                 if (item != origin && item != dup)
@@ -1850,8 +2161,10 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLE
                     changed = true;
                 }
             }
-            if (changed)
-                writeSlot(b, &s);
+            if (changed && !writeSlot(b, &s)) {
+                allWritten = false;
+                *bs = was;
+            }
             U16 next = s.body.u16NextIndex;
             if (next == b || (!bNotShared && next == NAV_ID_ROOT_LOCK_BODY) ||
                 !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(NULL, next))
@@ -1881,11 +2194,12 @@ BOOLEAN T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(BOOLEAN bNotShared, BOOLE
                     rt.anWaypoint[p] = origin;
                     changed = true;
                 }
-            if (changed)
-                T_NAV_bSaveRoute(r, &rt, FALSE);
+            if (changed && !T_NAV_bSaveRoute(r, &rt, FALSE))
+                allWritten = false;
         }
-        T_NAV_bDeleteWaypoint(dup, FALSE);
-    } else {
+        if (allWritten)
+            T_NAV_bDeleteWaypoint(dup, FALSE);
+    } else if (allWritten) {
         T_NAV_bDeleteRoute(NAV_u32RouteIndex(dup), FALSE);
     }
     return FALSE;

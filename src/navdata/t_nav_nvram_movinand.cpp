@@ -202,6 +202,14 @@ std::atomic<bool> s_bNotReadWhole{false};
 // The list itself could not be read: every "N.tmp" may be a kept write.
 bool s_bListUnread = false;
 
+// Items on flash that wait for a group link, one hexadecimal id a line and
+// "end": read at start, written whole by rename. Without it an item no
+// group names could not be told from one the boater deleted.
+const char* const kUnlinked = "navunlinked";
+std::vector<U16> s_unlinked;
+// The list was found damaged: which items wait cannot be told.
+bool s_bUnlinkedUnknown = false;
+
 // The live track's files, oldest first: "track.1", "track.2" and "track.3",
 // the last begun beside them when "track.2" could not be set aside or the
 // run could not read the files before it. Points go to the newest; a start
@@ -290,11 +298,11 @@ std::string listText(const std::vector<Step>& steps, bool bUnfinished)
     return list + "end\n";
 }
 
-// Puts a list in place by rename. bEverything flushes the whole file system
-// first (the batch's new records with it), else the list alone.
-bool putList(const std::string& list, bool bEverything)
+// Puts a file of the root in place by rename. bEverything flushes the whole
+// file system first (a batch's new records with it), else the file alone.
+bool putTopFile(const char* name, const std::string& list, bool bEverything)
 {
-    const std::string journal = dirPath(kJournal), tmp = journal + ".tmp";
+    const std::string journal = dirPath(name), tmp = journal + ".tmp";
     int fd = U_FILE_nCreateBelow(root().c_str(), tmp.c_str(), 0666);
     bool ok = fd >= 0 && writeAll(fd, reinterpret_cast<const U8*>(list.data()), list.size());
     int err = errno;
@@ -325,6 +333,8 @@ bool putList(const std::string& list, bool bEverything)
     syncDir(root());
     return true;
 }
+
+bool putList(const std::string& list, bool bEverything) { return putTopFile(kJournal, list, bEverything); }
 
 int unlinkTop(const std::string& path)
 {
@@ -920,9 +930,10 @@ bool eraseRest()
             paths.push_back(dirPath(d) + aside);
     // A list of changes names records that are gone now; a replacement's
     // mark, folders that are gone too.
-    for (const char* f : {kJournal, kReplaced})
+    for (const char* f : {kJournal, kReplaced, kUnlinked})
         paths.push_back(dirPath(f));
     paths.push_back(dirPath(kJournal) + ".tmp");
+    paths.push_back(dirPath(kUnlinked) + ".tmp");
     bool all = true;
     for (const std::string& p : paths) {
         removeAll(p);
@@ -942,6 +953,8 @@ bool eraseRest()
     // What a start could not read is gone with the rest.
     s_bNotReadWhole = false;
     s_bListUnread = false;
+    s_unlinked.clear();
+    s_bUnlinkedUnknown = false;
     {
         std::lock_guard<std::mutex> live(s_liveMutex);
         s_live = LiveFiles{};
@@ -1007,6 +1020,73 @@ void finishReplacement()
     }
 }
 
+// At start, the list of items waiting for a link. One that cannot be read
+// is not an empty one: the start then reads the store as not whole.
+void readUnlinked()
+{
+    s_unlinked.clear();
+    s_bUnlinkedUnknown = false;
+    if (s_bErasePending)
+        return;
+    const std::string path = dirPath(kUnlinked);
+    unlink((path + ".tmp").c_str());
+    auto unreadable = [&](int err) {
+        s_bNotReadWhole = true;
+        log_me("nav flash: cannot read %s: %s; kept, and no change is saved until a start reads it\n", path.c_str(),
+               strerror(err));
+    };
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            unreadable(errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        unreadable(EISDIR);
+        return;
+    }
+    std::vector<U8> bytes;
+    if (!readWhole(path, &bytes)) {
+        if (errno != ENOENT)
+            unreadable(errno);
+        return;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    std::vector<U16> ids;
+    bool ended = false;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = text.substr(at, nl - at);
+        if (line == "end") {
+            ended = nl + 1 == text.size();
+            break;
+        }
+        char* end = NULL;
+        const unsigned long id = strtoul(line.c_str(), &end, 16);
+        if (line.empty() || line.size() > 4 || *end != 0 || id == NAV_ID_NONE)
+            break;
+        if (std::find(ids.begin(), ids.end(), (U16)id) == ids.end())
+            ids.push_back((U16)id);
+    }
+    if (!ended) {
+        s_bUnlinkedUnknown = true;
+        log_me("nav flash: the list of items waiting for a group link is damaged\n");
+        return;
+    }
+    s_unlinked = std::move(ids);
+}
+
+std::string unlinkedText(const std::vector<U16>& ids)
+{
+    std::string text;
+    char line[8];
+    for (U16 id : ids) {
+        snprintf(line, sizeof line, "%04X\n", (unsigned)id);
+        text += line;
+    }
+    return text + "end\n";
+}
+
 } // namespace
 
 void T_NAV_NVRAM_vSetServices(const T_NAV_NVRAM_SERVICES* pServices)
@@ -1023,6 +1103,8 @@ void T_NAV_NVRAM_vSetRoot(const char* pRoot)
     s_bErasePending = false;
     s_bNotReadWhole = false;
     s_bListUnread = false;
+    s_unlinked.clear();
+    s_bUnlinkedUnknown = false;
     {
         std::lock_guard<std::mutex> live(s_liveMutex);
         s_live = LiveFiles{};
@@ -1058,6 +1140,7 @@ void T_NAV_NVRAM_vInit(void)
     // A list of changes while a replacement's mark is down names the old set.
     if (!s_bErasePending && !s_bSwapPending)
         finishBatch();
+    readUnlinked();
     allTracksChanged();
 }
 
@@ -1320,6 +1403,45 @@ BOOLEAN T_NAV_NVRAM_vDeleteTrack(U16 u16Index, BOOLEAN bOverridePointOfSale)
     trackChanged(u16Index);
     return ok ? TRUE : FALSE;
 }
+
+BOOLEAN T_NAV_NVRAM_bSetUnlinked(const U16* pIds, U32 nIds, BOOLEAN bWaiting)
+{
+    std::vector<U16> ids = s_unlinked;
+    for (U32 i = 0; pIds != NULL && i < nIds; i++) {
+        const auto at = std::find(ids.begin(), ids.end(), pIds[i]);
+        if (bWaiting && at == ids.end() && pIds[i] != NAV_ID_NONE)
+            ids.push_back(pIds[i]);
+        else if (!bWaiting && at != ids.end())
+            ids.erase(at);
+    }
+    if (ids == s_unlinked && !s_bUnlinkedUnknown)
+        return TRUE;
+    if (!flashAllowed(FALSE)) {
+        s_unlinked = std::move(ids);
+        return TRUE;
+    }
+    if (!readyForChange())
+        return FALSE;
+    const std::string path = dirPath(kUnlinked);
+    if (const int err = tnavnvram::g_pfnWriteFault != NULL ? tnavnvram::g_pfnWriteFault(path.c_str()) : 0) {
+        failure("write", path, err);
+        return FALSE;
+    }
+    if (!(ids.empty() ? dropTopFile(kUnlinked) : putTopFile(kUnlinked, unlinkedText(ids), false)))
+        return FALSE;
+    s_unlinked = std::move(ids);
+    s_bUnlinkedUnknown = false;
+    return TRUE;
+}
+
+BOOLEAN T_NAV_NVRAM_bIsUnlinked(U16 id)
+{
+    return std::find(s_unlinked.begin(), s_unlinked.end(), id) != s_unlinked.end() ? TRUE : FALSE;
+}
+
+std::vector<U16> T_NAV_NVRAM_vUnlinked(void) { return s_unlinked; }
+
+BOOLEAN T_NAV_NVRAM_bUnlinkedUnknown(void) { return s_bUnlinkedUnknown ? TRUE : FALSE; }
 
 void T_NAV_NVRAM_vBeginBatch(void) { s_bBatch = true; }
 

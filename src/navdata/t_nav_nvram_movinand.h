@@ -95,6 +95,19 @@ BOOLEAN T_NAV_NVRAM_bReadWhole(void);
 // and changes fail; pfnEraseEnded says when it ends in the run.
 BOOLEAN T_NAV_NVRAM_bEraseWaits(void);
 
+// Items flash holds that no group links and that must stay: a
+// man-overboard waypoint whose link failed, what a start kept past a link it
+// could not follow. Listed (by item id) in one file beside the folders,
+// written whole; a start links each into the root group, and no collection
+// deletes one. T_NAV_NVRAM_bSetUnlinked adds (bWaiting TRUE) or removes
+// ids: TRUE when flash lists them as asked, FALSE with the list as it was.
+// A list that cannot be read makes the start not whole; one found damaged
+// is reported by T_NAV_NVRAM_bUnlinkedUnknown until the list is written.
+BOOLEAN T_NAV_NVRAM_bSetUnlinked(const U16* pIds, U32 nIds, BOOLEAN bWaiting);
+BOOLEAN T_NAV_NVRAM_bIsUnlinked(U16 id);
+std::vector<U16> T_NAV_NVRAM_vUnlinked(void);
+BOOLEAN T_NAV_NVRAM_bUnlinkedUnknown(void);
+
 // Writers and deleters: TRUE when flash now holds what was asked (or the
 // point-of-sale demonstration suppressed the change); FALSE is a failure.
 // Each file is written aside and renamed into place. While a replaced set

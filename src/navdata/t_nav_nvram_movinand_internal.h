@@ -40,7 +40,7 @@ extern int (*g_pfnReadFault)(const char* pPath, long lOffset);
 extern int (*g_pfnRemoveFault)(const char* pPath);
 
 // Stand-in for the device refusing a record's write: called before each
-// record file is written (its final path), so a test can make one fail as a
+// record file and the list of items waiting for a link is written (its final path), so a test can make one fail as a
 // device would: the errno to fail with, or 0 to go ahead; NULL when unused.
 extern int (*g_pfnWriteFault)(const char* pPath);
 

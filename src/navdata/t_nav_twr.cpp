@@ -177,12 +177,16 @@ void putLastBack(std::vector<LastBefore>& kept, FOURCHARID k, U32 slot)
             continue;
         const LastBefore b = *it;
         kept.erase(std::next(it).base());
-        if (fetchU32(k, NAV_ID_NONE) != slot)
-            return;
-        if (b.had)
-            writeU32(k, b.was);
-        else
-            afterCommit([k] { H_DATABASE_vDeleteEntry(k); });
+        // Inside a batch the add's own write waits for the commit too: the
+        // entry is compared once the writes before this one are done.
+        afterCommit([k, slot, b] {
+            if (fetchU32(k, NAV_ID_NONE) != slot)
+                return;
+            if (b.had)
+                H_DATABASE_bUpdateValueU32(k, b.was, P_NORMAL);
+            else
+                H_DATABASE_vDeleteEntry(k);
+        });
         return;
     }
 }
@@ -982,16 +986,19 @@ BOOLEAN T_NAV_vSaveWaypoint(U32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bOver
     if (nIndex >= NAV_MAX_WAYPOINTS || pWaypoint == NULL)
         return FALSE;
     NavLock lock;
-    WAYPOINT& w = s_Waypoint[nIndex];
-    w = *pWaypoint;
+    WAYPOINT w = *pWaypoint;
     if (w.u8Status != WPT_STATUS_MOB)
         w.u8Status = WPT_STATUS_STORED;
-    raiseHighWater(nIndex);
-    BOOLEAN ok = T_NAV_NVRAM_vSaveWaypoint(&w, (U16)nIndex, bOverridePointOfSale);
-    if (!ok)
+    // Memory changes once flash holds the change: a refused save leaves
+    // the waypoint as flash keeps it.
+    if (!T_NAV_NVRAM_vSaveWaypoint(&w, (U16)nIndex, bOverridePointOfSale)) {
         flashNote();
+        return FALSE;
+    }
+    s_Waypoint[nIndex] = w;
+    raiseHighWater(nIndex);
     setHash(nIndex);
-    return ok;
+    return TRUE;
 }
 
 BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale)
@@ -1004,6 +1011,11 @@ BOOLEAN T_NAV_bDeleteWaypoint(U32 nIndex, BOOLEAN bOverridePointOfSale)
         s_WaypointHashTable[nIndex] = 0;
         if (!T_NAV_NVRAM_vDeleteWaypoint((U16)nIndex, bOverridePointOfSale))
             flashNote();
+        // Gone: it waits for no link (a listing that stays names a free slot,
+        // which the next start drops).
+        const U16 id = (U16)nIndex;
+        if (T_NAV_NVRAM_bIsUnlinked(id))
+            T_NAV_NVRAM_bSetUnlinked(&id, 1, FALSE);
         processWaypointDeletion(nIndex, true);
         return TRUE;
     }
@@ -1085,8 +1097,21 @@ void T_NAV_TWR_vTakeBackRouteAdd(U32 nIndex)
 void T_NAV_TWR_vKeepUnlinkedWaypoint(U32 nIndex)
 {
     NavLock lock;
-    if (nIndex < NAV_MAX_WAYPOINTS && s_Waypoint[nIndex].u8Status == WPT_STATUS_MOB)
-        keepForRetry(nIndex);
+    if (nIndex >= NAV_MAX_WAYPOINTS || s_Waypoint[nIndex].u8Status != WPT_STATUS_MOB)
+        return;
+    keepForRetry(nIndex);
+    // On flash it now lies in no group, as one the boater deleted would: the
+    // list tells the next start to link it. Without the list it is kept in
+    // memory and tried again.
+    const U16 id = (U16)nIndex;
+    if (!T_NAV_NVRAM_bSetUnlinked(&id, 1, TRUE))
+        log_me("nav store: man-overboard waypoint %u could not be listed as waiting for its link\n", (unsigned)nIndex);
+}
+
+BOOLEAN T_NAV_TWR_bKeptForRetry(U32 nIndex)
+{
+    NavLock lock;
+    return std::find(s_kept.begin(), s_kept.end(), nIndex) != s_kept.end() ? TRUE : FALSE;
 }
 
 namespace {
@@ -1144,6 +1169,10 @@ BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex))
         // flash takes changes, or tried again.
         if (!named && pfnLink != NULL && !pfnLink((U16)slot))
             return false;
+        // Linked: it waits no more (a listing that stays only makes a start
+        // find it linked already).
+        const U16 id = (U16)slot;
+        T_NAV_NVRAM_bSetUnlinked(&id, 1, FALSE);
         log_me("nav store: man-overboard waypoint %u saved\n", (unsigned)slot);
         return true;
     });
@@ -1494,10 +1523,13 @@ U16 T_NAV_u16FindAvailableRoute(BOOLEAN bNotShared)
 
 static BOOLEAN storeRoute(U32 nIndex, const ROUTE* pRoute, BOOLEAN bOverride)
 {
+    const ROUTE before = s_Route[nIndex];
     s_Route[nIndex] = *pRoute;
     if (!T_NAV_bRouteUsed(&s_Route[nIndex]))
         return TRUE;
     if (!T_NAV_NVRAM_vSaveRoute(&s_Route[nIndex], (U16)nIndex, bOverride)) {
+        // Memory keeps the route flash holds.
+        s_Route[nIndex] = before;
         flashNote();
         return FALSE;
     }

@@ -130,9 +130,14 @@ U16 T_NAV_nAddWaypoint(const WAYPOINT* pWaypoint, BOOLEAN bImport);
 // when none is left to write. Run at a steady pace by the navigation task.
 BOOLEAN T_NAV_TWR_bSaveKeptWaypoints(BOOLEAN (*pfnLink)(U16 nIndex));
 // A man-overboard waypoint whose group link could not be written: kept, so
-// that T_NAV_TWR_bSaveKeptWaypoints links it once flash takes changes (the
-// next start would otherwise sweep it away).
+// that T_NAV_TWR_bSaveKeptWaypoints links it once flash takes changes, and
+// listed on flash as waiting for its link (T_NAV_NVRAM_bSetUnlinked), so
+// that a start links it rather than sweep it away. The listing goes once
+// the link is written.
 void T_NAV_TWR_vKeepUnlinkedWaypoint(U32 nIndex);
+// TRUE while a man-overboard waypoint waits in memory to be written or
+// linked: no collection deletes it.
+BOOLEAN T_NAV_TWR_bKeptForRetry(U32 nIndex);
 // Takes back a waypoint just added whose group link could not be written
 // (the next start would sweep it away): it is deleted, an automatic name it
 // took is free again unless another add has named one since, and "CLWC"

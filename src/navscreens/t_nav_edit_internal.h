@@ -364,7 +364,8 @@ void T_NAV_vETCancel(void);
 // The single-item screens' answers and drawings.
 void T_NAV_vEWSave(void);
 void T_NAV_vEWCancel(void);
-void T_NAV_vEWSaveCommon(void);
+// FALSE, the screen left open, when the store refuses the save.
+BOOLEAN T_NAV_bEWSaveCommon(void);
 void T_NAV_vSTSelect(void);
 void T_NAV_vSTCancel(void);
 void T_NAV_vETSave(void);

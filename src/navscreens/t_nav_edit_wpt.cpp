@@ -504,11 +504,7 @@ BOOLEAN T_NAV_bEWIconDown(void)
     return TRUE;
 }
 
-BOOLEAN T_NAV_bEWSave(void)
-{
-    T_NAV_vEWSaveCommon();
-    return TRUE;
-}
+BOOLEAN T_NAV_bEWSave(void) { return T_NAV_bEWSaveCommon(); }
 
 // Rows up, right, down, left; an action, else the state to go to.
 const WptAction s_apAction[WPT_EDIT_STATE_COUNT][4] = {
@@ -576,7 +572,7 @@ void T_NAV_EDIT_vEditWaypointSetup(U32 nIndex, NAV_ITEM_DONE pSave, NAV_ITEM_DON
     Open(NAV_EDIT_WAYPOINT, pTitle, T_NAV_EDIT_vRender);
 }
 
-void T_NAV_vEWSaveCommon(void)
+BOOLEAN T_NAV_bEWSaveCommon(void)
 {
     WptEdit& w = s_WptEdit;
     if (w.bLatDirty || w.bLonDirty) {
@@ -598,22 +594,27 @@ void T_NAV_vEWSaveCommon(void)
     if (w.name.bChanged)
         NameStore(w.name, w.Waypoint.sName, sizeof w.Waypoint.sName);
     {
+        // Refused by the store (its note says so): the screen stays open
+        // with the edit, and the waypoint as flash holds it.
         NavLock nav;
-        T_NAV_vSaveWaypoint(w.nIndex, &w.Waypoint, FALSE, FALSE);
+        if (!T_NAV_vSaveWaypoint(w.nIndex, &w.Waypoint, FALSE, FALSE))
+            return FALSE;
     }
     tnavedit::Close();
     if (w.pSave != nullptr)
         w.pSave(w.nIndex);
+    return TRUE;
 }
 
 void T_NAV_vEWSave(void)
 {
     EditLock lock;
-    if (Asked())
-        T_NAV_vEWSaveCommon();
-    else
+    if (!Asked()) {
         tnavedit::Close();
-    Click(true);
+        Click(true);
+        return;
+    }
+    Click(T_NAV_bEWSaveCommon() != FALSE);
 }
 
 void T_NAV_vEWCancel(void)

@@ -646,7 +646,11 @@ void T_NAV_GROUP_vSearchDelete(void)
         return;
     }
     if (Exists(id)) {
-        T_NAV_GROUP_DATA_bRemoveLink(parent, id);
+        // Refused by the store (its note says so): nothing changed.
+        if (!T_NAV_GROUP_DATA_bRemoveLink(parent, id)) {
+            Click(false);
+            return;
+        }
         if (kind == ITEM_GROUP && !RootReaches(id)) {
             // The group hangs nowhere now: a default group inside it goes
             // back to the root, as when a group is deleted from its list.

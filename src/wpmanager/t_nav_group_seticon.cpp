@@ -169,18 +169,18 @@ BOOLEAN SaveSetIcon(void* pData, U16)
 }
 
 // The waypoint with a new icon, unless it is not a stored waypoint or it is
-// the man-overboard waypoint.
-void RewriteWaypointIcon(U16 id, U8 u8Icon)
+// the man-overboard waypoint. FALSE when the store refused the change.
+bool RewriteWaypointIcon(U16 id, U8 u8Icon)
 {
     if (T_NAV_GROUP_eItemKind(id) != ITEM_WAYPOINT)
-        return;
+        return true;
     const WAYPOINT* w = T_NAV_pGetWaypoint(id);
     if (w == nullptr || w->u8Icon == MOB_ICON ||
         (w->u8Status != WPT_STATUS_STORED && w->u8Status != WPT_STATUS_TEMPORARY && w->u8Status != WPT_STATUS_MOB))
-        return;
+        return true;
     WAYPOINT copy = *w;
     copy.u8Icon = u8Icon;
-    T_NAV_vSaveWaypoint(id, &copy, FALSE, FALSE);
+    return T_NAV_vSaveWaypoint(id, &copy, FALSE, FALSE) != FALSE;
 }
 
 // Browsing again in the current directory, with no selection.
@@ -337,10 +337,11 @@ void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(WAYPOINT_ICON* pIcon)
     NavLock lock;
     T_NAV_GROUP_PAGE& p = P();
     const U16 n = p.u16SelectedCount < GROUP_MGR_LIST_SIZE ? p.u16SelectedCount : GROUP_MGR_LIST_SIZE;
+    bool all = true;
     for (U16 i = 0; i < n; i++)
-        RewriteWaypointIcon(p.au16SelectedIDs[i], pIcon->u8WaypointIconUsed);
+        all = RewriteWaypointIcon(p.au16SelectedIDs[i], pIcon->u8WaypointIconUsed) && all;
     BackToBrowsing();
-    Click(true);
+    Click(all);
 }
 
 void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(void)

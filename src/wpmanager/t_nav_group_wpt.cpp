@@ -670,7 +670,10 @@ BOOLEAN T_NAV_GROUP_vSaveWaypoint(void* pData, U16 nIndex)
             w.bHide = rec->bHide;
             w.bWpNotShared = rec->bWpNotShared;
             PutName(w.sName, rec->sName, kNameBytes);
-            T_NAV_vSaveWaypoint(nIndex, &w, FALSE, FALSE);
+            // Refused by the store: the waypoint stays as flash holds it and
+            // the form stays open.
+            if (!T_NAV_vSaveWaypoint(nIndex, &w, FALSE, FALSE))
+                return FALSE;
             ReEnter(dir, nIndex);
         }
     }

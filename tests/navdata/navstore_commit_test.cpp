@@ -384,6 +384,49 @@ protected:
 // A rename and a delete of a batch fail after its list of changes is on
 // flash. Whatever comes next, the list is never played over a record
 // written since, and nobody is told of a power loss that never happened.
+// An add taken back inside a batch (as a share or lock change takes back a
+// copy it could not link): once the batch commits, "CLWC" and "CLRT" hold
+// what they held before it, though the add's own write waited for the
+// commit too.
+TEST_F(FlashCommitTest, TakeBacksInsideABatchLeaveTheLastItemsAsTheyWere)
+{
+    const struct Case {
+        const char* what;
+        FOURCHARID item;
+        void (*addAndTakeBack)();
+    } cases[] = {
+        {"a route", FCID_CLRT,
+         [] {
+             ROUTE r = Rte("COPY", {});
+             const U16 at = T_NAV_nAddRouteResult(&r, nullptr);
+             ASSERT_NE(at, NAV_ID_NONE);
+             T_NAV_TWR_vTakeBackRouteAdd(at);
+         }},
+        {"a waypoint", FCID_CLWC,
+         [] {
+             T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
+             const U16 at = Add(Wpt("COPY", 5, 5));
+             T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(FALSE);
+             ASSERT_NE(at, NAV_ID_NONE);
+             T_NAV_TWR_vTakeBackWaypointAdd(at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool had : {true, false}) {
+            SCOPED_TRACE(had ? "set before" : "not there before");
+            if (had)
+                H_DATABASE_bUpdateValueU32(c.item, 33, P_NORMAL);
+            else
+                H_DATABASE_vDeleteEntry(c.item);
+            ASSERT_TRUE(T_NAV_TWR_bBeginBatch());
+            c.addAndTakeBack();
+            ASSERT_TRUE(T_NAV_TWR_bEndBatch());
+            EXPECT_EQ(navfaults::StoreItem(c.item), std::make_pair(had, had ? 33u : 0u));
+        }
+    }
+}
+
 TEST_F(FlashCommitTest, BatchStepsThatFailNeverUndoALaterSave)
 {
     struct Case {

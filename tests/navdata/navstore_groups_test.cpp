@@ -3,6 +3,7 @@
 #include "navstore_fixture.h"
 
 #include <functional>
+#include <optional>
 
 #include "core/h_items.h"
 #include "navdata/u_nav_track.h"
@@ -65,6 +66,31 @@ protected:
                                                      << ") in memory is not what flash holds";
         }
         return ::testing::AssertionSuccess();
+    }
+    // The root's chain, its not-shared part included, leads only to bodies
+    // that memory and flash both hold.
+    ::testing::AssertionResult RootChainWhole() const
+    {
+        U16 b = T_NAV_pGetGroupSlot(Root())->header.u16FirstBodyIndex;
+        for (int guard = 0; guard < 100 && b != NAV_ID_NONE; guard++) {
+            const GROUP_SLOT* s = T_NAV_pGetGroupSlot(b);
+            if (s == NULL || s->body.u8Status != WPT_STATUS_GROUP_BODY || !Exists(Path("wpts", NAV_u32GroupSlot(b))))
+                return ::testing::AssertionFailure() << "the root's chain leads to " << std::hex << b << ", no body";
+            b = s->body.u16NextIndex;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Every member of the root, shared and not shared.
+    static std::vector<U16> InRoot()
+    {
+        std::vector<U16> all = Members(Root()), notShared = Members(Root(), true);
+        all.insert(all.end(), notShared.begin(), notShared.end());
+        return all;
+    }
+    static bool Stored(U16 s)
+    {
+        const U8 st = T_NAV_pGetWaypoint(s)->u8Status;
+        return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
     }
     static void SetNext(U16 body, U16 next)
     {
@@ -132,6 +158,51 @@ TEST_F(GroupTest, RebuildFindsRootAboveWaypointsAndLinksEverything)
     Restart();
     EXPECT_EQ(Root(), 0xC002) << "found again above slot 0";
     EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), 2);
+}
+
+// A group below the root that names no parent is no root: one whose
+// parent could not be written as it was linked, and one deleted as the unit
+// went off (its parent cleared, its collection not yet run). The start
+// finds the root and keeps all it holds.
+TEST_F(GroupTest, AGroupNamingNoParentBelowTheRootIsNoRoot)
+{
+    for (bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted as the unit went off" : "its parent could not be written");
+        TearDown();
+        SetUp();
+        // The root above a waypoint, as a store from before groups leaves it.
+        tsupport::RemoveTree(root + "/wpts");
+        T_NAV_NVRAM_vInit();
+        for (U16 s : {0, 1}) {
+            WAYPOINT w = Wpt(s ? "B" : "A", s, s);
+            T_NAV_NVRAM_vSaveWaypoint(&w, s, TRUE);
+        }
+        Restart();
+        const U16 home = Root();
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(home, 0));
+        Gc();
+        const U16 g = NewGroup("G");
+        ASSERT_LT(NAV_u32GroupSlot(g), NAV_u32GroupSlot(home));
+        if (deleted) {
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(home, g));
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(home, g));
+            GROUP_HEADER h = T_NAV_pGetGroupSlot(g)->header;
+            h.u16ParentIndex = NAV_ID_NONE;
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bModifyGroup(g, &h));
+        } else {
+            navfaults::FailingWrite fault(root + "/wpts", 2);
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(home, g));
+            ASSERT_EQ(navfaults::FailingWrite::Tried(), 2) << "the place, then the group's parent";
+        }
+        for (int start = 1; start <= 2; start++) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            Restart();
+            EXPECT_EQ(Root(), home);
+            EXPECT_EQ(T_NAV_pGetWaypoint(1)->u8Status, WPT_STATUS_STORED);
+            EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(1));
+            EXPECT_EQ(T_NAV_GROUP_DATA_bIsInAnyGroup(g), !deleted);
+        }
+    }
 }
 
 TEST_F(GroupTest, LinksFillPlacesAddBodiesAndRefuseDuplicates)
@@ -309,6 +380,66 @@ TEST_F(GroupTest, DuplicateWaypointsMerge)
         EXPECT_EQ(T_NAV_pGetRoute(rs)->anWaypoint[1], keep) << c.notShared;
         T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
     }
+}
+
+// A merge of twins whose rewrite the flash refuses (a route's points, a
+// group's places) deletes no twin: a route or place would name a freed
+// slot, and the route would be swept. A later pass merges them; nothing is
+// lost on the way. A route point the flash will not let go stays too.
+TEST_F(GroupTest, AMergeOrARoutePointRemovalTheFlashRefusesLosesNothing)
+{
+    const struct Case {
+        const char* what;
+        const char* folder; // where the one failing write goes
+    } cases[] = {
+        {"the group's rewrite fails", "wpts"},
+        {"the route's rewrite fails", "routes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const U16 lo = Add(Wpt("SAME", 9, 9)), hi = Add(Wpt("SAME", 9, 9));
+        ASSERT_LT(lo, hi);
+        const U16 g = NewGroup("G");
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+        const U16 stand = Add(Wpt("STAND", 1, 1));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, stand));
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bReplaceLink(g, stand, hi)); // the twin, as a replace brings it
+        ROUTE rt = Rte("R", {hi, lo});
+        const U16 rs = T_NAV_u16RouteAdd(&rt);
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + rs));
+        {
+            navfaults::FailingWrite fault(root + "/" + c.folder, 1);
+            Gc();
+        }
+        EXPECT_TRUE(Stored(hi)) << "the twin stays while something names it";
+        EXPECT_TRUE(SlotsAsOnFlash());
+        for (int start = 1; start <= 2; start++) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            Restart();
+            const ROUTE* r = T_NAV_pGetRoute(rs);
+            ASSERT_TRUE(T_NAV_bRouteUsed(r)) << "the route stays";
+            EXPECT_EQ(r->nCount, 2u);
+            for (U32 p = 0; p < r->nCount && p < 2; p++)
+                EXPECT_TRUE(Stored(r->anWaypoint[p])) << p;
+            EXPECT_EQ(Members(g).size(), 1u);
+            EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(NAV_ID_ROUTE_BASE + rs));
+        }
+    }
+    // A point the flash will not let go of stays in the route, on flash and
+    // in memory.
+    const U16 w = AddLinked(Wpt("P", 3, 3));
+    ROUTE two = Rte("TWO", {w, w});
+    const U16 ri = T_NAV_u16RouteAdd(&two);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), NAV_ID_ROUTE_BASE + ri));
+    {
+        navfaults::FullFlash full;
+        EXPECT_FALSE(T_NAV_GROUP_DATA_bRemoveLink(NAV_ID_ROUTE_BASE + ri, w));
+    }
+    EXPECT_EQ(T_NAV_pGetRoute(ri)->nCount, 2u);
+    Restart();
+    EXPECT_EQ(T_NAV_pGetRoute(ri)->nCount, 2u);
 }
 
 TEST_F(GroupTest, RouteWithFreedPointLeavesItsGroupThenGoes)
@@ -512,19 +643,264 @@ TEST_F(GroupTest, AStartOverAChainLeadingToAMissingBodyDeletesNothing)
     }
 }
 
-// A man-overboard waypoint no group names (its link was waiting for a retry
-// when the unit went off) is linked into the root by the start.
-TEST_F(GroupTest, AManOverboardWaypointInNoGroupIsLinkedIntoTheRootAtAStart)
+// A man-overboard waypoint no group names: one the boater deleted stays
+// deleted, one whose link failed is linked by the retry or by a start.
+TEST_F(GroupTest, AManOverboardWaypointInNoGroupStaysOnlyWhileItWaitsForItsLink)
 {
-    const U16 mob = Add(Wpt("MOB", 7, 7, false, WPT_STATUS_MOB));
-    ASSERT_NE(mob, NAV_ID_NONE);
-    ASSERT_FALSE(T_NAV_GROUP_DATA_bIsInAnyGroup(mob));
-    for (int start = 1; start <= 3; start++) {
-        SCOPED_TRACE("start " + std::to_string(start));
+    static const auto link = [](U16 n) -> BOOLEAN {
+        return T_NAV_GROUP_DATA_bAddLink(T_NAV_GROUP_DATA_nGetRootGroup(), n);
+    };
+    const struct Case {
+        const char* what;
+        bool linkFails;
+        void (*then)(U16 mob);
+        bool kept;
+    } cases[] = {
+        {"deleted as the manager deletes", false, [](U16 m) { EXPECT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(Root(), m)); },
+         false},
+        {"its link failed, a start before the retry", true, [](U16) {}, true},
+        {"its link failed, linked by the retry", true, [](U16) { EXPECT_TRUE(T_NAV_TWR_bSaveKeptWaypoints(link)); },
+         true},
+        {"linked by the retry, then deleted",
+         true,
+         [](U16 m) {
+             EXPECT_TRUE(T_NAV_TWR_bSaveKeptWaypoints(link));
+             EXPECT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(Root(), m));
+         },
+         false},
+        {"its link failed, then deleted from the waypoint list",
+         true,
+         [](U16 m) { EXPECT_TRUE(T_NAV_bDeleteWaypoint(m, FALSE)); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const U16 kept = AddLinked(Wpt("KEPT", 1, 1));
+        const U16 mob = Add(Wpt("MOB", 7, 7, false, WPT_STATUS_MOB));
+        ASSERT_NE(mob, NAV_ID_NONE);
+        if (c.linkFails) {
+            navfaults::FailingWrite fault(root + "/wpts", 1);
+            ASSERT_FALSE(T_NAV_GROUP_DATA_bAddLink(Root(), mob));
+            T_NAV_TWR_vKeepUnlinkedWaypoint(mob);
+        } else {
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), mob));
+        }
+        c.then(mob);
+        for (int start = 1; start <= 2; start++) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            Restart();
+            const std::vector<U16> m = Members(Root());
+            EXPECT_EQ(T_NAV_pGetWaypoint(mob)->u8Status, c.kept ? WPT_STATUS_MOB : WPT_STATUS_FREE);
+            EXPECT_EQ(Exists(Path("wpts", mob)), c.kept);
+            EXPECT_EQ(std::count(m.begin(), m.end(), mob), c.kept ? 1 : 0);
+            EXPECT_EQ(std::count(m.begin(), m.end(), kept), 1);
+            EXPECT_FALSE(T_NAV_NVRAM_bIsUnlinked(mob)) << "still listed as waiting";
+        }
+    }
+}
+
+// A start that links into a full root makes a new body: it is marked before
+// the sweep, so the root's chain leads only to bodies that are there; the
+// root takes the next link, and a second start finds nothing to link again
+// (no member of a group lands in the root).
+TEST_F(GroupTest, WhatAStartLinksIntoAFullRootStaysWithTheBodyItTook)
+{
+    const struct Case {
+        const char* what;
+        bool deleted; // the man-overboard waypoint was deleted, else its link failed
+    } cases[] = {
+        {"a man-overboard waypoint deleted from a full root body, then a mark", true},
+        {"a man-overboard waypoint in no group, the root full", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const U16 g = NewGroup("G");
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+        std::vector<U16> inG;
+        for (int i = 0; i < 3; i++) {
+            inG.push_back(Add(Wpt("IN_G", 200 + i, 200 + i)));
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, inG.back()));
+        }
+        std::vector<U16> marks;
+        for (int i = 0; i < (c.deleted ? 10 : 11); i++)
+            marks.push_back(AddLinked(Wpt("MARK", i, i)));
+        const U16 mob = Add(Wpt("MOB", 7, 7, false, WPT_STATUS_MOB));
+        if (c.deleted) {
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), mob));
+            ASSERT_EQ(Members(Root()).size(), 12u) << "the root's body is full";
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(Root(), mob));
+            marks.push_back(AddLinked(Wpt("MARK", 50, 50)));
+        } else {
+            ASSERT_EQ(Members(Root()).size(), 12u) << "the root's body is full";
+            navfaults::FailingWrite fault(root + "/wpts", 1);
+            ASSERT_FALSE(T_NAV_GROUP_DATA_bAddLink(Root(), mob));
+            T_NAV_TWR_vKeepUnlinkedWaypoint(mob);
+        }
         Restart();
-        EXPECT_EQ(T_NAV_pGetWaypoint(mob)->u8Status, WPT_STATUS_MOB);
-        const std::vector<U16> m = Members(Root());
-        EXPECT_EQ(std::count(m.begin(), m.end(), mob), 1);
+        EXPECT_TRUE(RootChainWhole());
+        EXPECT_TRUE(SlotsAsOnFlash());
+        EXPECT_EQ(T_NAV_pGetWaypoint(mob)->u8Status, c.deleted ? WPT_STATUS_FREE : WPT_STATUS_MOB);
+        if (!c.deleted)
+            marks.push_back(mob);
+        const U16 next = AddLinked(Wpt("NEXT", 60, 60));
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(next)) << "the root takes the next link";
+        marks.push_back(next);
+        Restart();
+        EXPECT_TRUE(RootChainWhole());
+        const std::vector<U16> inRoot = InRoot();
+        for (U16 w : inG)
+            EXPECT_EQ(std::count(inRoot.begin(), inRoot.end(), w), 0) << w << " of the group is in the root";
+        for (U16 w : marks)
+            EXPECT_EQ(std::count(inRoot.begin(), inRoot.end(), w), 1) << w;
+        EXPECT_EQ(std::count(inRoot.begin(), inRoot.end(), g), 1);
+        EXPECT_EQ(Members(g), inG);
+    }
+}
+
+// A group of 30 whose second body's file is gone: whichever of the start's
+// writes fails, or with every write refused, what lay past the break is
+// kept at that start and at every later one, each in the group or the root.
+TEST_F(GroupTest, WhatAStartKeepsPastABreakNoLaterStartDeletes)
+{
+    const struct Case {
+        const char* what;
+        int failing; // the write into the slots that fails; -1: every write
+    } cases[] = {
+        {"no fault", 0},
+        {"its first write fails", 1},
+        {"its second write fails", 2},
+        {"its third write fails", 3},
+        {"every write refused", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const U16 g = NewGroup("G");
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+        std::vector<U16> all;
+        for (int i = 0; i < 30; i++) {
+            all.push_back(Add(Wpt("W", i, i)));
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, all.back()));
+        }
+        const U16 second = T_NAV_pGetGroupSlot(T_NAV_pGetGroupSlot(g)->header.u16FirstBodyIndex)->body.u16NextIndex;
+        ASSERT_EQ(0, unlink(Path("wpts", NAV_u32GroupSlot(second)).c_str()));
+        for (int start = 1; start <= 3; start++) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            {
+                std::optional<navfaults::FailingWrite> one;
+                std::optional<navfaults::FullFlash> full;
+                if (start == 1 && c.failing > 0)
+                    one.emplace(root + "/wpts", c.failing);
+                if (start == 1 && c.failing < 0)
+                    full.emplace();
+                Restart();
+            }
+            std::vector<U16> gone, unheld;
+            const std::vector<U16> inRoot = InRoot(), inG = Members(g);
+            for (U16 s : all) {
+                if (!Stored(s))
+                    gone.push_back(s);
+                else if (start > 1 &&
+                         std::count(inG.begin(), inG.end(), s) + std::count(inRoot.begin(), inRoot.end(), s) != 1)
+                    unheld.push_back(s);
+            }
+            EXPECT_EQ(gone, std::vector<U16>{}) << "deleted";
+            EXPECT_EQ(unheld, std::vector<U16>{}) << "not in the group or the root once";
+        }
+    }
+}
+
+// The root's not-shared body (slot 2999) damaged, its file dropped: its
+// items are kept, the body is made again and the root takes a not-shared
+// link again; with or without a shared body before it.
+TEST_F(GroupTest, ARootWhoseNotSharedBodyIsLostKeepsItsItemsAndGetsTheBodyBack)
+{
+    for (bool sharedBody : {false, true}) {
+        SCOPED_TRACE(sharedBody ? "with a shared body" : "without a shared body");
+        TearDown();
+        SetUp();
+        std::vector<U16> shared;
+        if (sharedBody) {
+            for (int i = 0; i < 2; i++)
+                shared.push_back(AddLinked(Wpt("SHARED", 300 + i, 300 + i)));
+        } else {
+            // As a set received whole leaves the root: not-shared items only.
+            GROUP_SLOT h = *T_NAV_pGetGroupSlot(Root());
+            const U16 first = h.header.u16FirstBodyIndex;
+            h.header.u16FirstBodyIndex = NAV_ID_ROOT_LOCK_BODY;
+            ASSERT_TRUE(T_NAV_bSetGroupSlot(Root(), &h));
+            T_NAV_vFreeGroupSlot(first);
+        }
+        std::vector<U16> notShared;
+        for (int i = 0; i < 15; i++)
+            notShared.push_back(AddLinked(Wpt("NS", i, i, true)));
+        ASSERT_EQ(Members(Root(), true), notShared);
+        Write(Path("wpts", NAV_MAX_WAYPOINTS - 1), {1, 2, 3}); // damaged: dropped at the start
+        for (int start = 1; start <= 2; start++) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            Restart();
+            const std::vector<U16> inRoot = InRoot();
+            for (U16 s : notShared) {
+                EXPECT_TRUE(Stored(s)) << s;
+                EXPECT_EQ(std::count(inRoot.begin(), inRoot.end(), s), 1) << s;
+            }
+            for (U16 s : shared)
+                EXPECT_EQ(std::count(inRoot.begin(), inRoot.end(), s), 1) << s;
+            EXPECT_TRUE(RootChainWhole());
+        }
+        const U16 more = AddLinked(Wpt("NS_MORE", 99, 99, true));
+        const std::vector<U16> lock = Members(Root(), true);
+        EXPECT_EQ(std::count(lock.begin(), lock.end(), more), 1) << "the root takes a not-shared link";
+        Restart();
+        EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInAnyGroup(more));
+    }
+}
+
+// An unlink the flash refuses changes nothing, in memory or on flash: a
+// body it would have emptied stays in its chain, and starts on the full
+// flash keep every member in its group.
+TEST_F(GroupTest, AnUnlinkTheFlashRefusesChangesNothing)
+{
+    const struct Case {
+        const char* what;
+        int leftInSecond; // members the second body holds at the unlink
+    } cases[] = {
+        {"a place cleared", 12},
+        {"a middle body emptied", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const U16 g = NewGroup("G");
+        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
+        std::vector<U16> all;
+        for (int i = 0; i < 30; i++) {
+            all.push_back(Add(Wpt("W", i, i)));
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, all.back()));
+        }
+        for (int i = 12; i < 24 - c.leftInSecond; i++)
+            ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(g, all[i]));
+        const std::vector<U16> members = Members(g);
+        const U16 target = all[23];
+        {
+            navfaults::FullFlash full;
+            EXPECT_FALSE(T_NAV_GROUP_DATA_bRemoveLink(g, target));
+            EXPECT_TRUE(SlotsAsOnFlash());
+            EXPECT_EQ(Members(g), members);
+            for (int start = 1; start <= 2; start++) {
+                SCOPED_TRACE("start " + std::to_string(start));
+                Restart();
+                EXPECT_EQ(Members(g), members);
+                for (U16 s : members)
+                    EXPECT_TRUE(Stored(s)) << s;
+            }
+        }
     }
 }
 

@@ -221,6 +221,32 @@ TEST_F(WaypointTest, SaveRewritesSlotAndFile)
     EXPECT_EQ(T_NAV_pGetWaypoint(s)->pt.x, 9);
 }
 
+// A rewrite the flash refuses changes nothing in memory either: the
+// waypoint or route stays as flash holds it, now and after a start.
+TEST_F(WaypointTest, ARewriteTheFlashRefusesLeavesTheRecordAsFlashHoldsIt)
+{
+    const U16 w = AddLinked(Wpt("OLD", 1, 1));
+    ROUTE r = Rte("OLD", {w});
+    const U16 ri = T_NAV_nAddRoute(&r);
+    ASSERT_NE(ri, NAV_ID_NONE);
+    T_NAV_GROUP_DATA_bAddLink(Root(), (U16)(NAV_ID_ROUTE_BASE + ri));
+    {
+        navfaults::FullFlash full;
+        WAYPOINT nw = Wpt("NEW", 9, 9);
+        EXPECT_FALSE(T_NAV_vSaveWaypoint(w, &nw, FALSE, FALSE));
+        ROUTE nr = Rte("NEW", {w, w});
+        EXPECT_FALSE(T_NAV_bSaveRoute(ri, &nr, FALSE));
+    }
+    for (int start = 0; start <= 1; start++) {
+        SCOPED_TRACE(start ? "after a start" : "in the run");
+        EXPECT_STREQ(T_NAV_pGetWaypoint(w)->sName, "OLD");
+        EXPECT_EQ(T_NAV_pGetWaypoint(w)->pt.x, 1);
+        EXPECT_STREQ(T_NAV_pGetRoute(ri)->sName, "OLD");
+        EXPECT_EQ(T_NAV_pGetRoute(ri)->nCount, 1u);
+        Restart();
+    }
+}
+
 // A man-overboard waypoint whose file cannot be written is added all the
 // same and kept: the retry writes it once flash takes changes, as it then
 // stands, and asks for a link when no group holds it. One deleted meanwhile
@@ -246,13 +272,15 @@ TEST_F(WaypointTest, AKeptManOverboardWaypointIsWrittenAsItStandsOnceFlashTakesI
     } cases[] = {
         {"left as it was", [](U16) {}, false, "MOB", true},
         {"linked into the root", [](U16 mob) { T_NAV_GROUP_DATA_bAddLink(Root(), mob); }, false, "MOB", false},
+        // A rename the flash refuses is no change: it stands as it was.
         {"renamed",
          [](U16 mob) {
              WAYPOINT w = *T_NAV_pGetWaypoint(mob);
              w.sName[0] = 'R';
              EXPECT_FALSE(T_NAV_vSaveWaypoint(mob, &w, FALSE, FALSE));
+             EXPECT_STREQ(T_NAV_pGetWaypoint(mob)->sName, "MOB");
          },
-         false, "ROB", true},
+         false, "MOB", true},
         {"deleted", [](U16 mob) { T_NAV_bDeleteWaypoint(mob, FALSE); }, false, nullptr, false},
         {"a start", [this](U16) { Restart(); }, false, nullptr, false},
         {"a batch open", [](U16) {}, true, "MOB", true},

@@ -126,6 +126,16 @@ private:
     }
 };
 
+// A full flash while this lives: every write of the store (its records
+// and its lists) fails as the device would (ENOSPC); removals go ahead.
+class FullFlash {
+public:
+    FullFlash() { tnavnvram::g_pfnWriteFault = [](const char*) { return ENOSPC; }; }
+    FullFlash(const FullFlash&) = delete;
+    FullFlash& operator=(const FullFlash&) = delete;
+    ~FullFlash() { tnavnvram::g_pfnWriteFault = NULL; }
+};
+
 // The slots a link into a group may write: its header and every body of its
 // chain (the root's not-shared part included).
 inline std::vector<U32> GroupSlots(U16 group)

@@ -285,6 +285,64 @@ TEST_F(ItemScreen, ExitClosesOrAsksAndAStaleAnswerSavesNothing)
     EXPECT_EQ(4, T_NAV_u8GetWaypointIcon(slot));
 }
 
+// A save the store refuses (its flash full): the screen stays open with the
+// edit and a refused click, through the Save row and through "Save
+// Changes?"; the waypoint stays as flash holds it, after a start too. A
+// second Save, the flash taking it, closes the screen.
+TEST_F(ItemScreen, ASaveTheStoreRefusesKeepsTheScreenOpen)
+{
+    const U16 slot = Wp("AB", 1000, 2000);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), slot)); // kept by every start
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "Save Changes? Yes" : "the Save row");
+        g_done.clear();
+        const U8 before = T_NAV_u8GetWaypointIcon(slot);
+        T_NAV_EDIT_vEditWaypointSetup(slot, SaveCb, CancelCb, &Save);
+        Down();
+        Down();
+        Down();
+        Right();
+        Up(); // the icon changed
+        const U8 edited = s_WptEdit.Waypoint.u8Icon;
+        ASSERT_NE(before, edited);
+        Press(KEY_EXIT);
+        if (asked) {
+            Press(KEY_EXIT);
+        } else {
+            Down();
+            ASSERT_EQ(WPT_EDIT_SAVE, s_WptEdit.eState);
+        }
+        Clicked();
+        {
+            navfaults::FullFlash full;
+            if (asked)
+                ASSERT_TRUE(Answer(true));
+            else
+                Right();
+        }
+        EXPECT_EQ(-1, Clicked());
+        EXPECT_EQ(NAV_EDIT_WAYPOINT, T_NAV_EDIT_eState()) << "the screen stays open";
+        EXPECT_EQ(edited, s_WptEdit.Waypoint.u8Icon) << "with the edit";
+        EXPECT_TRUE(g_done.empty());
+        EXPECT_EQ(before, T_NAV_u8GetWaypointIcon(slot));
+        Restart();
+        EXPECT_EQ(before, T_NAV_u8GetWaypointIcon(slot));
+        if (asked) {
+            Press(KEY_EXIT);
+            Clicked();
+            ASSERT_TRUE(Answer(true));
+        } else {
+            ASSERT_EQ(WPT_EDIT_SAVE, s_WptEdit.eState);
+            Right();
+        }
+        EXPECT_EQ(1, Clicked());
+        EXPECT_EQ(NAV_EDIT_NONE, T_NAV_EDIT_eState());
+        EXPECT_EQ(std::vector<std::string>{"save " + std::to_string(slot)}, g_done);
+        Restart();
+        EXPECT_EQ(edited, T_NAV_u8GetWaypointIcon(slot));
+    }
+}
+
 // ---- tracks ----
 
 TEST_F(ItemScreen, TrackListScrollsAndAsksBeforeChoosing)

@@ -340,6 +340,24 @@ TEST_F(DeleteTest, TargetAndGridStayWhileNavigationRefersToThem)
     EXPECT_FALSE(Stored(grid));
 }
 
+// A man-overboard waypoint deleted in the manager, the unit going off before
+// anything collects it: it stays deleted over two starts.
+TEST_F(DeleteTest, AManOverboardWaypointDeletedInTheManagerStaysDeleted)
+{
+    At(marks, mob);
+    T_NAV_GROUP_vDeleteWaypointEX(0);
+    Answer(true);
+    ASSERT_FALSE(Holds(marks, mob));
+    for (int start = 1; start <= 2; start++) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Restart();
+        EXPECT_FALSE(Stored(mob));
+        EXPECT_FALSE(Exists(File(mob)));
+        EXPECT_FALSE(Holds(Root(), mob));
+        EXPECT_TRUE(Stored(tgt) && Holds(marks, tgt));
+    }
+}
+
 TEST_F(DeleteTest, AllInstancesOfATrackUnlinksWithoutCollecting)
 {
     ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(a, trk));

@@ -372,6 +372,35 @@ TEST_F(RouteTest, HeaderSaveTrimsTheNameAndKeepsThePoints)
     }
 }
 
+// A header edit the store refuses: the refused click and the store's note,
+// the form open with the edit, and the route as flash holds it, so that a
+// cancel leaves memory and flash alike; the same after a start.
+TEST_F(RouteTest, AHeaderEditTheStoreRefusesKeepsTheFormOpen)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    const U16 r = StoreRoute("OLD", {wp[0], wp[1]});
+    Open();
+    T_NAV_GROUP_bEnterGroup(group, r);
+    T_NAV_GROUP_vEditRoute(0);
+    POPUP_EDIT_WINDOW* w = T_NAV_GROUP_pEditRouteWindow();
+    ASSERT_NE(w, nullptr);
+    TypeName(w, "NEW");
+    Notes();
+    Clicks();
+    {
+        navfaults::FullFlash full;
+        EXPECT_FALSE(SaveForm(w));
+    }
+    EXPECT_TRUE(Clicks().bad);
+    EXPECT_TRUE(w->parent.bActive) << "the form stays open";
+    EXPECT_EQ(std::string(w->pEditFields[0].value_string), "NEW") << "with the edit";
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+    EXPECT_STREQ(T_NAV_pGetRoute(NAV_u32RouteIndex(r))->sName, "OLD") << "memory as flash holds it";
+    Restart();
+    EXPECT_STREQ(T_NAV_pGetRoute(NAV_u32RouteIndex(r))->sName, "OLD");
+    EXPECT_EQ(Points(r), (std::vector<U16>{wp[0], wp[1]}));
+}
+
 TEST_F(RouteTest, SaveAsNeedsANewNameAndRefusesOnAFullStore)
 {
     const U16 r = StoreRoute("SOURCE", {wp[0], wp[5], wp[6]}, 1555555555);

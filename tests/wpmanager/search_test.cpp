@@ -13,6 +13,7 @@
 #include "core/u_task_mailbox.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_mbox.h"
+#include "navdata/store_faults.h"
 #include "navigation/t_nav_route.h"
 #include "platform/p_cmd_ids.h"
 #include "sensors/t_alarm.h"
@@ -573,6 +574,26 @@ TEST_F(SearchTest, DeleteAsksFirstAndUnlinksFromTheResultsParentOnly)
     EXPECT_EQ(List(), (std::vector<U16>{abbey, trip}));
     T_NAV_GROUP_bEnterGroup(reef, NAV_ID_NONE);
     EXPECT_EQ(List(), (std::vector<U16>{crab, deep})) << "the other group keeps its link";
+}
+
+// A delete the store refuses (its flash full): the refused click, the result
+// still listed and still linked.
+TEST_F(SearchTest, ADeleteTheStoreRefusesIsRefused)
+{
+    BuildTree();
+    ByName("crab");
+    ASSERT_EQ(Results(), (std::vector<Result>{{crab, harbour, Root()}}));
+    Clicks();
+    {
+        navfaults::FullFlash full;
+        T_NAV_GROUP_vSearchDelete();
+    }
+    const ClickCount c = Clicks();
+    EXPECT_TRUE(c.bad);
+    EXPECT_FALSE(c.good);
+    EXPECT_EQ(Page().u16ListCount, 1);
+    T_NAV_GROUP_bEnterGroup(harbour, NAV_ID_NONE);
+    EXPECT_EQ(List(), (std::vector<U16>{abbey, crab, trip}));
 }
 
 TEST_F(SearchTest, DeletingTheGroupAboveTheDefaultGroupResetsItToTheRoot)

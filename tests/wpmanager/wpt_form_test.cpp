@@ -586,6 +586,36 @@ TEST_F(WptFormTest, RenameSavesInPlaceKeepingPositionAndLock)
     }
 }
 
+// A plain edit (name, icon, position; sharing unchanged) the store refuses:
+// the refused click and the store's note, the form open with the edit, and
+// the waypoint as flash holds it, in the run and after a start.
+TEST_F(WptFormTest, APlainEditTheStoreRefusesKeepsTheFormOpen)
+{
+    navfaults::StoreNotesTo storeNotes(T_NAV_ALARM_vSetNavUIRawNote);
+    WAYPOINT rec = Wpt("OLD", 50, 50);
+    const U16 wp = T_NAV_nAddWaypoint(&rec, TRUE);
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), wp));
+    const WAYPOINT was = *T_NAV_pGetWaypoint(wp);
+    T_NAV_GROUP_bEnterGroup(Root(), wp);
+    T_NAV_GROUP_vEditWaypoint(0);
+    ASSERT_NE(Form(), nullptr);
+    SetText(NAME, "NEW ");
+    Drain();
+    Clicks();
+    POPUP_EDIT_WINDOW* const form = Form();
+    {
+        navfaults::FullFlash full;
+        PressSave();
+    }
+    EXPECT_TRUE(Clicks().bad);
+    ASSERT_EQ(Form(), form) << "the form stays open";
+    EXPECT_EQ(Text(NAME), "NEW ") << "with the edit";
+    EXPECT_EQ(Notes(), std::vector<std::string>{"Could not save navigation data"});
+    EXPECT_EQ(memcmp(T_NAV_pGetWaypoint(wp), &was, sizeof was), 0) << "memory as flash holds it";
+    Restart();
+    EXPECT_EQ(Narrow(T_NAV_pGetWaypoint(wp)->sName, 12), "OLD");
+}
+
 TEST_F(WptFormTest, WaypointOfTheActiveRouteIsNotOpened)
 {
     const U16 wp = Stored("DEST", -9337000, 4049000);

@@ -847,14 +847,16 @@ key_log_name() { key_n=${1%%_*}; [ "$key_n" = CURSOR ] || key_n=$1; }
 declare -A task_of=([5]=VIEWTASK [6]=VIEWKEYTASK [15]=MENUTASK [16]=NAVTASK [17]=STARTTASK [20]=ALARMTASK
                     [76]=CHARTSELECTTASK)
 # Since the key went down at or after MARK (that line's index in
-# $key_down_at): it went up, and the unit answered it. The menu answers each
-# key it gets itself: it holds it off (a sideways move just after a menu
-# opened or moved, EXIT just after one closed: $key_held_off), at times only
-# once the screen changed (the menu that just closed still drawn), or it
-# clicks. Another task answers with a click; or keys taken for a new screen;
-# or a line of its own (an action that answers with no click: a screen
-# opened, a list loaded); or, last, a changed screen (the character editor
-# steps a letter silently).
+# $key_down_at): it went up, and the unit answered it: the menu held it off
+# (a sideways move just after a menu opened or moved, EXIT just after one
+# closed: $key_held_off); or a click; or keys taken for a new screen (the
+# menu opens one of another task without a click). A key that went to
+# another task than the menu's may be answered by a line of that task too (an
+# action that answers with no click: a screen opened, a list loaded), or,
+# last, by a changed screen (the character editor steps a letter silently).
+# The menu holds a key off late at times, after the screen changed (the menu
+# that just closed still drawn), and a line of its task may be the last
+# key's late answer.
 key_answered() { # mark name
     local down task=${task_of[$key_to]:-none}
     key_held_off=
@@ -866,9 +868,9 @@ key_answered() { # mark name
         key_held_off=1
         return 0
     fi
-    seen_after "$down" 'key click' && return 0
+    seen_after "$down" 'key click' || seen_after "$down" ' taken by mailbox ' && return 0
     [ "$key_to" != 15 ] || return 1
-    seen_after "$down" ' taken by mailbox ' || seen_after "$down" " $task " || changed
+    seen_after "$down" " $task " || changed
 }
 # A note of the alarm task (an alarm, the timer's warning) held the keys
 # when line LINE came: a note takes every key but POWER at once, the task's

@@ -445,7 +445,7 @@ elif (( n <= FAKE_HELD + FAKE_ALARM )); then
     say "[247]HandleUnregister: keys 0x3FE given back by mailbox 20"
 else
     say "[378]T_KEYBOARD_vScanKeys: key $name down, mailbox $FAKE_OWNER"
-    say "[190]T_TONE_vClick: key click good"
+    [ -n "${FAKE_SILENT:-}" ] || say "[190]T_TONE_vClick: key click good"
 fi
 say "[378]T_KEYBOARD_vScanKeys: key $name up, mailbox 15"
 if [ -n "${FAKE_TAKES:-}" ]; then
@@ -470,14 +470,15 @@ class Keys(unittest.TestCase):
             f.write(FAKE_SENDKEY)
         os.chmod(fake, stat.S_IRWXU)
 
-    def keys(self, script, held=0, alarm=0, owner=16, takes='', patience='1', late=''):
+    def keys(self, script, held=0, alarm=0, owner=16, takes='', patience='1', late='', silent=''):
         """The script run after the log is opened, in a device root of its
         own (a line still on its way to the last one's log stays there); its
         result, how often a key went down."""
         root = tempfile.mkdtemp(dir=self.tmp)
         presses = os.path.join(root, 'presses')
         env = dict(os.environ, FAKE_HELD=str(held), FAKE_ALARM=str(alarm), FAKE_OWNER=str(owner),
-                   FAKE_TAKES=takes, FAKE_PRESSES=presses, FAKE_LATE=late, TARROW_PATIENCE=patience)
+                   FAKE_TAKES=takes, FAKE_PRESSES=presses, FAKE_LATE=late, FAKE_SILENT=silent,
+                   TARROW_PATIENCE=patience)
         p = subprocess.run(['bash', '-c', 'set -euo pipefail; . scripts/unit_host.sh; ROOT=$2 BIN=$1 LOG=$2/tarrow.log; '
                             'nap_open; log_open; ' + script, 'host', self.tmp, root],
                            cwd=ROOT, env=env, capture_output=True, text=True, timeout=60 * waits.scale(),
@@ -524,6 +525,9 @@ class Keys(unittest.TestCase):
         p, _ = self.keys('key_opening 15 INFO', takes='16', patience='0.1')
         self.assertEqual(p.returncode, 1)
         self.assertIn('INFO opened no screen that took the keys', p.stderr)
+        # A menu item opening another task's screen: the menu does not click.
+        p, n = self.keys('key_opening 76 CURSOR_RIGHT; echo "$key_to"', owner=15, takes='76', silent='1')
+        self.assertEqual((p.returncode, n, p.stdout), (0, 1, '15\n'), p.stderr)
 
 
 if __name__ == '__main__':

@@ -846,23 +846,45 @@ key_log_name() { key_n=${1%%_*}; [ "$key_n" = CURSOR ] || key_n=$1; }
 # The task a mailbox belongs to, as the log names it.
 declare -A task_of=([5]=VIEWTASK [6]=VIEWKEYTASK [15]=MENUTASK [16]=NAVTASK [17]=STARTTASK [20]=ALARMTASK
                     [76]=CHARTSELECTTASK)
-# Since the key went down at or after MARK: it went up, and the unit
-# answered it: the menu held it off (a sideways move just after a menu
-# opened or moved, EXIT just after one closed: $key_held_off); or a click; or
-# keys taken for a new screen; or a line of the task it went to (an action
-# that answers with no click: a screen opened, a list loaded); or, last, a
-# changed screen (the character editor steps a letter silently).
+# Since the key went down at or after MARK (that line's index in
+# $key_down_at): it went up, and the unit answered it: the menu held it off
+# (a sideways move just after a menu opened or moved, EXIT just after one
+# closed: $key_held_off); or a click; or keys taken for a new screen (the
+# menu opens one of another task without a click). A key that went to
+# another task than the menu's may be answered by a line of that task too (an
+# action that answers with no click: a screen opened, a list loaded), or,
+# last, by a changed screen (the character editor steps a letter silently).
+# The menu holds a key off late at times, after the screen changed (the menu
+# that just closed still drawn), and a line of its task may be the last
+# key's late answer.
 key_answered() { # mark name
     local down task=${task_of[$key_to]:-none}
     key_held_off=
     first_after "$1" "key $2 down" || return 1
+    key_down_at=$found_at
     down=$(( found_at + 1 ))
     seen_after "$down" "key $2 up" || return 1
     if seen_after "$down" 'key held off'; then
         key_held_off=1
         return 0
     fi
-    seen_after "$down" 'key click' || seen_after "$down" ' taken by mailbox ' || seen_after "$down" " $task " || changed
+    seen_after "$down" 'key click' || seen_after "$down" ' taken by mailbox ' && return 0
+    [ "$key_to" != 15 ] || return 1
+    seen_after "$down" " $task " || changed
+}
+# A note of the alarm task (an alarm, the timer's warning) held the keys
+# when line LINE came: a note takes every key but POWER at once, the task's
+# Timer Setup screen takes the cursor apart (it follows the cursor's
+# changes). The keyboard logs both in the order it hands keys on; a unit
+# starts without either.
+note_held_at() { # line
+    local from=0 held=
+    if last_after 0 'tarrow start$'; then from=$found_at; fi
+    while first_after "$from" 'keys 0x[0-9A-F]+ (taken by|given back by) mailbox 20$' && (( found_at < $1 )); do
+        if found_is 'keys 0x3FE taken by'; then held=1; else held=; fi
+        from=$(( found_at + 1 ))
+    done
+    [ -n "$held" ]
 }
 # The mailbox the key's down edge went to (16 the navigation task, 15 the
 # menus, 20 the alarms), or "none".
@@ -882,13 +904,14 @@ tap_once() { # key
     return "$st"
 }
 tap() { wait_for 10 "sendkey $1 tap failed (the unit never opened its keypad)" tap_once "$1"; }
-key_mark=0 key_to=none for_note=
+key_mark=0 key_to=none key_down_at=0 for_note=
 # Keys pressed one after the other as a finger would: each held until the
 # unit has seen it go down (tap), let go, and answered (above) before the next.
 # A key the menu held off (EXIT too: the screen it is meant for lies under
 # the menu that just closed) is pressed again until it gets through, and so
-# is one an alarm up took (and went down with), unless for_note is set; for
-# 10 s (x TARROW_PATIENCE) at most.
+# is one a note up when it went down took (and went down with), unless
+# for_note is set; for 10 s (x TARROW_PATIENCE) at most. A key for the
+# alarm task's Timer Setup screen goes to mailbox 20 too.
 key() {
     local k deadline
     for k in "$@"; do
@@ -905,7 +928,7 @@ key() {
             key_to=$(key_owner "$key_mark" "$key_n")
             wait_for 10 "the unit never saw $k go up, or nothing answered it" key_answered "$key_mark" "$key_n"
             if [ -z "$key_held_off" ]; then
-                [ "$key_to" = 20 ] && [ -z "$for_note" ] || break
+                [ "$key_to" = 20 ] && [ -z "$for_note" ] && note_held_at "$key_down_at" || break
             fi
             clock
             (( NOW <= deadline )) || fail_step "$k never got through (held off, or alarms)"

@@ -425,21 +425,36 @@ log=$2 key=$5 name=${5%%_*}
 n=$(( $(cat "$FAKE_PRESSES" 2>/dev/null || echo 0) + 1 ))
 echo "$n" > "$FAKE_PRESSES"
 say() { printf '    0.000     1.000 19 KEYBTASK %s\r\n' "$1" >> "$log"; }
+# Each press changes the screen.
+screen=${log%/*}/dev
+mkdir -p "$screen"
+echo '0 0 0' > "$screen/fb0.pan"
+echo "$n" > "$screen/fb0"
 if (( n <= FAKE_HELD )); then
     say "[378]T_KEYBOARD_vScanKeys: key $name down, mailbox 15"
-    say "[2226]T_MENU_vHandleMessage: key held off"
+    if [ -z "${FAKE_LATE:-}" ]; then
+        say "[2226]T_MENU_vHandleMessage: key held off"
+    else
+        ( exec >/dev/null 2>&1; sleep 0.3; say "[2226]T_MENU_vHandleMessage: key held off" ) &
+    fi
 elif (( n <= FAKE_HELD + FAKE_ALARM )); then
+    # A note came up, took the key and went down with it.
+    say "[234]HandleRegister: keys 0x3FE taken by mailbox 20"
     say "[378]T_KEYBOARD_vScanKeys: key $name down, mailbox 20"
     say "[190]T_TONE_vClick: key click good"
+    say "[247]HandleUnregister: keys 0x3FE given back by mailbox 20"
 else
     say "[378]T_KEYBOARD_vScanKeys: key $name down, mailbox $FAKE_OWNER"
-    say "[190]T_TONE_vClick: key click good"
+    [ -n "${FAKE_SILENT:-}" ] || say "[190]T_TONE_vClick: key click good"
 fi
 say "[378]T_KEYBOARD_vScanKeys: key $name up, mailbox 15"
 if [ -n "${FAKE_TAKES:-}" ]; then
     ( exec >/dev/null 2>&1; sleep 0.3; say "[234]HandleRegister: keys 0xFB8A taken by mailbox $FAKE_TAKES" ) &
 fi
 '''
+# The alarm task's Timer Setup screen open: its keys, the cursor apart.
+TIMER_SETUP = ('printf "    0.000     1.000 19 KEYBTASK [234]HandleRegister: keys 0x%s taken by mailbox 20\\r\\n" 3EE 10 '
+               '>> "$LOG"; ')
 
 
 class Keys(unittest.TestCase):
@@ -454,36 +469,44 @@ class Keys(unittest.TestCase):
         with open(fake, 'w') as f:
             f.write(FAKE_SENDKEY)
         os.chmod(fake, stat.S_IRWXU)
-        self.presses = os.path.join(self.tmp, 'presses')
 
-    def keys(self, script, held=0, alarm=0, owner=16, takes='', patience='1'):
-        """The script run after the log is opened; its result, how often a key went down."""
+    def keys(self, script, held=0, alarm=0, owner=16, takes='', patience='1', late='', silent=''):
+        """The script run after the log is opened, in a device root of its
+        own (a line still on its way to the last one's log stays there); its
+        result, how often a key went down."""
+        root = tempfile.mkdtemp(dir=self.tmp)
+        presses = os.path.join(root, 'presses')
         env = dict(os.environ, FAKE_HELD=str(held), FAKE_ALARM=str(alarm), FAKE_OWNER=str(owner),
-                   FAKE_TAKES=takes, FAKE_PRESSES=self.presses, TARROW_PATIENCE=patience)
-        p = subprocess.run(['bash', '-c', 'set -euo pipefail; . scripts/unit_host.sh; ROOT=$1 BIN=$1 LOG=$1/tarrow.log; '
-                            'nap_open; log_open; ' + script, 'host', self.tmp],
+                   FAKE_TAKES=takes, FAKE_PRESSES=presses, FAKE_LATE=late, FAKE_SILENT=silent,
+                   TARROW_PATIENCE=patience)
+        p = subprocess.run(['bash', '-c', 'set -euo pipefail; . scripts/unit_host.sh; ROOT=$2 BIN=$1 LOG=$2/tarrow.log; '
+                            'nap_open; log_open; ' + script, 'host', self.tmp, root],
                            cwd=ROOT, env=env, capture_output=True, text=True, timeout=60 * waits.scale(),
                            stdin=subprocess.DEVNULL)
-        if not os.path.exists(self.presses):
+        if not os.path.exists(presses):
             return p, 0
-        with open(self.presses) as f:
+        with open(presses) as f:
             return p, int(f.read())
 
     def test_a_key_held_off_or_taken_by_an_alarm_is_pressed_until_it_gets_through(self):
-        # key, presses held off, taken by an alarm, for_note, presses, the mailbox it got to
+        # key, presses held off (their line late: after the up and the
+        # screen's change), taken by an alarm, for_note, Timer Setup open,
+        # the mailbox the last press went to, presses
         cases = [
-            ('EXIT', 0, 0, '', 1, 16),
-            ('EXIT', 2, 0, '', 3, 16),  # the menu that just closed held it off
-            ('CURSOR_RIGHT', 1, 0, '', 2, 15),
-            ('EXIT', 1, 1, '', 3, 16),
-            ('EXIT', 0, 1, '1', 1, 20),  # meant for the note
+            ('EXIT', 0, '', 0, '', '', 16, 1),
+            ('EXIT', 2, '', 0, '', '', 16, 3),  # the menu that just closed held it off
+            ('CURSOR_RIGHT', 1, '', 0, '', '', 15, 2),
+            ('EXIT', 1, 'late', 0, '', '', 16, 2),  # the menu that just closed still drawing
+            ('CURSOR_RIGHT', 1, 'late', 0, '', '', 15, 2),
+            ('EXIT', 1, '', 1, '', '', 16, 3),
+            ('EXIT', 0, '', 1, '1', '', 20, 1),  # meant for the note
+            ('EXIT', 0, '', 0, '', 'setup', 20, 1),  # meant for Timer Setup, of the alarm task too
+            ('EXIT', 0, '', 1, '', 'setup', 20, 2),  # a note over Timer Setup
         ]
-        for key, held, alarm, note, presses, owner in cases:
-            with self.subTest(key=key, held=held, alarm=alarm, note=note):
-                if os.path.exists(self.presses):
-                    os.unlink(self.presses)
-                owner_after = 15 if key == 'CURSOR_RIGHT' else 16
-                p, n = self.keys('for_note=%s; key %s; echo "$key_to"' % (note, key), held, alarm, owner_after)
+        for key, held, late, alarm, note, setup, owner, presses in cases:
+            with self.subTest(key=key, held=held, late=late, alarm=alarm, note=note, setup=setup):
+                script = (TIMER_SETUP if setup else '') + 'for_note=%s; key %s; echo "$key_to"' % (note, key)
+                p, n = self.keys(script, held, alarm, owner, late=late)
                 self.assertEqual(p.returncode, 0, p.stderr)
                 self.assertEqual((n, p.stdout), (presses, '%d\n' % owner))
 
@@ -502,6 +525,9 @@ class Keys(unittest.TestCase):
         p, _ = self.keys('key_opening 15 INFO', takes='16', patience='0.1')
         self.assertEqual(p.returncode, 1)
         self.assertIn('INFO opened no screen that took the keys', p.stderr)
+        # A menu item opening another task's screen: the menu does not click.
+        p, n = self.keys('key_opening 76 CURSOR_RIGHT; echo "$key_to"', owner=15, takes='76', silent='1')
+        self.assertEqual((p.returncode, n, p.stdout), (0, 1, '15\n'), p.stderr)
 
 
 if __name__ == '__main__':

@@ -65,6 +65,8 @@ MBOX SettingsMailbox()
     return U_TASK_MAILBOX_Find(FCID_TNVR);
 }
 
+// The block goes with the request (a write) and comes back in the answer
+// (a read): a request given up is the settings task's, block and all.
 bool Exchange(CMD_ID cmd, PERSONALIZATION_DATA_BLOCK* block)
 {
     const MBOX nvr = SettingsMailbox();
@@ -73,13 +75,18 @@ bool Exchange(CMD_ID cmd, PERSONALIZATION_DATA_BLOCK* block)
     auto* msg = static_cast<MSG_READ_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_READ_PERSONALIZED)));
     memset(msg, 0, sizeof *msg);
     msg->header.Cmd = cmd;
-    msg->pPersonData = block;
+    if (cmd == CMD_ID_WRITE_PERSONALIZED)
+        msg->block = *block;
     msg->bSuccess = FALSE;
-    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_MMC_MISC) != 0) {
-        H_MEMORY_vFree(msg); // never sent: an unlimited wait ends only answered
+    const ERC rc = L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_MMC_MISC);
+    if (rc != 0) {
+        if (rc != -lsTIMEOUT) // not sent; a wait that gave up left it to the settings task
+            H_MEMORY_vFree(msg);
         return false;
     }
     const bool ok = msg->bSuccess != FALSE;
+    if (ok && cmd == CMD_ID_READ_PERSONALIZED)
+        *block = msg->block;
     H_MEMORY_vFree(msg);
     return ok;
 }

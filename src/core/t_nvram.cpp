@@ -329,12 +329,12 @@ void T_NVRAM_vHandleMessage(MsgHeader* pMsg)
     }
     case CMD_ID_READ_PERSONALIZED: {
         auto* m = reinterpret_cast<MSG_READ_PERSONALIZED*>(gm);
-        m->bSuccess = m->pPersonData ? H_NVRAM_bReadPersonalizationData(m->pPersonData) : FALSE;
+        m->bSuccess = H_NVRAM_bReadPersonalizationData(&m->block);
         break;
     }
     case CMD_ID_WRITE_PERSONALIZED: {
         auto* m = reinterpret_cast<MSG_WRITE_PERSONALIZED*>(gm);
-        m->bSuccess = m->pPersonData ? H_NVRAM_bWritePersonalizationData(m->pPersonData) : FALSE;
+        m->bSuccess = H_NVRAM_bWritePersonalizationData(&m->block);
         break;
     }
     default:

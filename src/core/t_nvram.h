@@ -14,7 +14,7 @@ typedef struct tag_MSG_NVRAM_WRITE_TO_NVR {
     FOURCHARID id;
 } MSG_NVRAM_WRITE_TO_NVR;
 
-// The block messages point at the caller's block; send them with a reply
+// The sonar messages point at the caller's block; send them with a reply
 // semaphore and read bSuccess after the acknowledgement.
 typedef struct tag_MSG_READ_SONAR_DATA {
     GENERIC_MESSAGE header; // CMD_ID_READ_SONAR_DATA
@@ -23,9 +23,12 @@ typedef struct tag_MSG_READ_SONAR_DATA {
 } MSG_READ_SONAR_DATA;
 typedef MSG_READ_SONAR_DATA MSG_WRITE_SONAR_DATA; // CMD_ID_WRITE_SONAR_DATA
 
+// The personalisation messages carry their block: the text to store, or
+// the text read. A request whose sender stopped waiting is freed by the
+// settings task, its block with it; a late answer touches nothing else.
 typedef struct tag_MSG_READ_PERSONALIZED {
     GENERIC_MESSAGE header; // CMD_ID_READ_PERSONALIZED
-    PERSONALIZATION_DATA_BLOCK* pPersonData;
+    PERSONALIZATION_DATA_BLOCK block;
     BOOLEAN bSuccess;
 } MSG_READ_PERSONALIZED;
 typedef MSG_READ_PERSONALIZED MSG_WRITE_PERSONALIZED; // CMD_ID_WRITE_PERSONALIZED

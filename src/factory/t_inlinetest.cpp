@@ -697,20 +697,20 @@ BOOLEAN T_INLINETEST_bClearUserInfo(U8* pBuffer)
         Reply(pBuffer, "#NAK");
         return TRUE;
     }
-    // Both from the heap: a late answer must not write into a gone frame.
-    auto* block = static_cast<PERSONALIZATION_DATA_BLOCK*>(H_MEMORY_pvMalloc(sizeof(PERSONALIZATION_DATA_BLOCK)));
-    memset(block, 0, sizeof *block);
+    // The empty block travels in the message: a late answer frees it with
+    // the message.
     auto* msg = static_cast<MSG_WRITE_PERSONALIZED*>(H_MEMORY_pvMalloc(sizeof(MSG_WRITE_PERSONALIZED)));
     memset(msg, 0, sizeof *msg);
     msg->header.Cmd = CMD_ID_WRITE_PERSONALIZED;
-    msg->pPersonData = block;
-    if (L_MBOX_SendWaitTicks(nvr, &msg->header.msghdr, kMsgPriority, SEMA_TEST_CONNECT, 10 * kReplyTicks) != lsOK) {
+    const ERC rc = L_MBOX_SendWaitTicks(nvr, &msg->header.msghdr, kMsgPriority, SEMA_TEST_CONNECT, 10 * kReplyTicks);
+    if (rc != lsOK) {
+        if (rc != -lsTIMEOUT) // not sent; a wait that gave up left it to the settings task
+            H_MEMORY_vFree(msg);
         log_me("[%d]%s: no answer from the settings task", __LINE__, __func__);
         Reply(pBuffer, "#NAK");
         return TRUE;
     }
     H_MEMORY_vFree(msg);
-    H_MEMORY_vFree(block);
     // Nothing was deleted when flash could not be erased.
     Reply(pBuffer, T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE) ? "#ACK" : "#NAK");
     return TRUE;

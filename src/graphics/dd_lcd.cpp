@@ -3,14 +3,23 @@
 
 #include <string.h>
 
+#include <mutex>
+
 #include "kernel/dd_util.h"
 
+// Several tasks take and give back pages (the drawing, the demonstration's
+// photos, the snapshot and review images): the page table, the device and
+// the pan are touched only under s_pageLock. It is held for copies between
+// memory and a page and for a pan, never while a caller reads a card.
+static std::mutex s_pageLock;
+using PageLock = std::lock_guard<std::mutex>;
 static omapfb_osal_surface_t g_lcdSurface = {{{nullptr, nullptr, nullptr, nullptr}, 0, -1}, 0, {}, {}, 0};
 static DISPLAY_BUF g_displayBuffers[4];
 static int frame_buffer_fd = 0; // 1 once the device is open and mapped
 
 void DD_LCD_vInit(void)
 {
+    PageLock lock(s_pageLock);
     if (frame_buffer_fd)
         return;
     if (omapfb_open(&g_lcdSurface) != 0) {
@@ -32,6 +41,7 @@ void DD_LCD_vInit(void)
 
 void DD_LCD_vRelease(void)
 {
+    PageLock lock(s_pageLock);
     if (!frame_buffer_fd)
         return;
     omapfb_stop(&g_lcdSurface);
@@ -40,6 +50,7 @@ void DD_LCD_vRelease(void)
     memset(g_displayBuffers, 0, sizeof(g_displayBuffers));
 }
 
+// The callers below hold s_pageLock.
 static int nShownPage(void)
 {
     for (int k = 0; k < 4; k++)
@@ -49,7 +60,7 @@ static int nShownPage(void)
 }
 
 // Children are not reaped here: they belong to whoever started them.
-void DD_LCD_vDisplayScreen(U32* pu32ScreenBuffer)
+static void vShowLocked(U32* pu32ScreenBuffer)
 {
     if (!frame_buffer_fd || pu32ScreenBuffer == nullptr)
         return;
@@ -70,24 +81,35 @@ void DD_LCD_vDisplayScreen(U32* pu32ScreenBuffer)
         memcpy(g_displayBuffers[shown].buf.buffer, pu32ScreenBuffer, (size_t)g_lcdSurface.s.displaySize);
 }
 
+void DD_LCD_vDisplayScreen(U32* pu32ScreenBuffer)
+{
+    PageLock lock(s_pageLock);
+    vShowLocked(pu32ScreenBuffer);
+}
+
 U32* DD_LCD_pu32GetFrameBufferPointer(void)
 {
+    PageLock lock(s_pageLock);
     if (!frame_buffer_fd)
         return nullptr;
     int shown = nShownPage();
     return shown < 0 ? nullptr : static_cast<U32*>(g_displayBuffers[shown].buf.buffer);
 }
 
+// Copied under the lock: the shown page is not handed out and redrawn
+// while it is read.
 void DD_LCD_vScreenDump(U32* pu32Buffer)
 {
-    U32* shown = DD_LCD_pu32GetFrameBufferPointer();
-    if (shown == nullptr || pu32Buffer == nullptr)
+    PageLock lock(s_pageLock);
+    const int shown = frame_buffer_fd ? nShownPage() : -1;
+    if (shown < 0 || pu32Buffer == nullptr)
         return;
-    DD_UTIL_Memcpy(pu32Buffer, shown, sizeof(SCREEN_BUFFER));
+    DD_UTIL_Memcpy(pu32Buffer, g_displayBuffers[shown].buf.buffer, sizeof(SCREEN_BUFFER));
 }
 
 U32* DD_LCD_pu32GetDisplayBuffer(void)
 {
+    PageLock lock(s_pageLock);
     if (!frame_buffer_fd)
         return nullptr;
     for (int k = 0; k < 4; k++) {
@@ -101,6 +123,7 @@ U32* DD_LCD_pu32GetDisplayBuffer(void)
 
 void DD_LCD_vFreeDisplayBuffer(U32* pu32Buffer)
 {
+    PageLock lock(s_pageLock);
     if (!frame_buffer_fd || pu32Buffer == nullptr)
         return;
     for (int k = 0; k < 4; k++)
@@ -110,17 +133,19 @@ void DD_LCD_vFreeDisplayBuffer(U32* pu32Buffer)
 
 void DD_LCD_vCLS(void)
 {
+    PageLock lock(s_pageLock);
     if (!frame_buffer_fd)
         return;
     for (int k = 0; k < 4; k++)
         memset(g_displayBuffers[k].buf.buffer, 0, (size_t)g_lcdSurface.s.displaySize);
-    DD_LCD_vDisplayScreen(static_cast<U32*>(g_displayBuffers[0].buf.buffer));
+    vShowLocked(static_cast<U32*>(g_displayBuffers[0].buf.buffer));
 }
 
 DISPLAY_BUFFER_STATUS DD_LCD_eGetBufferStatus(int k)
 {
     if (k < 0 || k > 3)
         return (DISPLAY_BUFFER_STATUS)0;
+    PageLock lock(s_pageLock);
     return g_displayBuffers[k].bufferStatus;
 }
 

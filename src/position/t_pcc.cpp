@@ -608,14 +608,11 @@ BOOLEAN T_PCC_bPersonalize(U8* pu8Buffer)
         SendNak();
         return TRUE;
     }
-    static PERSONALIZATION_DATA_BLOCK s_block;
     const bool write = pu8Buffer != nullptr && pu8Buffer[0] != 0;
-    memset(&s_block, 0, sizeof s_block);
-    if (write)
-        memcpy(&s_block, pu8Buffer, strnlen(reinterpret_cast<char*>(pu8Buffer), kPersonalBytes));
     auto* m = static_cast<MSG_READ_PERSONALIZED*>(H_MEMORY_pvCalloc(1, sizeof(MSG_READ_PERSONALIZED)));
     m->header.Cmd = write ? CMD_ID_WRITE_PERSONALIZED : CMD_ID_READ_PERSONALIZED;
-    m->pPersonData = &s_block;
+    if (write)
+        memcpy(&m->block, pu8Buffer, strnlen(reinterpret_cast<char*>(pu8Buffer), kPersonalBytes));
     // A settings task that never answers must not hang the link; its late
     // answer then lands in the message we leave to it, which it frees.
     const ERC rc = L_MBOX_SendWaitSeconds((MBOX)mbox, &m->header.msghdr, 3, SEMA_PC_CONNECT, 5);
@@ -625,16 +622,19 @@ BOOLEAN T_PCC_bPersonalize(U8* pu8Buffer)
         SendNak();
         return TRUE;
     }
+    std::string text;
+    if (m->bSuccess && !write) {
+        const char* p = reinterpret_cast<const char*>(&m->block);
+        text.assign(p, strnlen(p, kPersonalBytes));
+    }
     const bool ok = m->bSuccess;
     H_MEMORY_vFree(m);
-    if (!ok) {
+    if (!ok)
         SendNak();
-    } else if (write) {
+    else if (write)
         SendAck();
-    } else {
-        const char* p = reinterpret_cast<const char*>(&s_block);
-        SendText(std::string(p, strnlen(p, kPersonalBytes)));
-    }
+    else
+        SendText(text);
     return TRUE;
 }
 

@@ -308,24 +308,24 @@ void ReadPersonalText()
     MBOX nvr = SettingsMailbox();
     if (nvr == 0)
         return;
-    PERSONALIZATION_DATA_BLOCK block = {};
     auto* msg = new (H_MEMORY_pvMalloc(sizeof(MSG_READ_PERSONALIZED))) MSG_READ_PERSONALIZED();
     msg->header.Cmd = CMD_ID_READ_PERSONALIZED;
-    msg->pPersonData = &block;
     msg->bSuccess = FALSE;
-    if (L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_PERSONAL_DATA) != 0) {
-        H_MEMORY_vFree(msg); // never sent: an unlimited wait ends only answered
+    const ERC rc = L_MBOX_SendWait(nvr, &msg->header.msghdr, kMsgPriority, SEMA_PERSONAL_DATA);
+    if (rc != 0) {
+        if (rc != -lsTIMEOUT) // not sent; a wait that gave up left it to the settings task
+            H_MEMORY_vFree(msg);
         return;
     }
-    if (msg->bSuccess) {
-        static_assert(sizeof block == 252, "personal text block");
-        {
-            ScreenLock lock(s_screenMutex);
-            memcpy(s_startup.personalString, &block, sizeof block);
-        }
-        Redraw();
+    const bool ok = msg->bSuccess != FALSE;
+    if (ok) {
+        static_assert(sizeof msg->block == 252, "personal text block");
+        ScreenLock lock(s_screenMutex);
+        memcpy(s_startup.personalString, &msg->block, sizeof msg->block);
     }
     H_MEMORY_vFree(msg);
+    if (ok)
+        Redraw();
 }
 
 void RegisterModel()

@@ -84,9 +84,9 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 if (gm->Cmd == CMD_ID_READ_PERSONALIZED) {
-                    *m->pPersonData = m_block;
+                    m->block = m_block;
                 } else {
-                    m_block = *m->pPersonData;
+                    m_block = m->block;
                     ++writes;
                 }
             }

@@ -471,15 +471,13 @@ TEST_F(SettingsTask, BlockMessagesRoundTripAndScratchErases)
     EXPECT_TRUE(ws->bSuccess);
     H_MEMORY_vFree(ws);
     auto* wp = NewMessage<MSG_WRITE_PERSONALIZED>(CMD_ID_WRITE_PERSONALIZED);
-    wp->pPersonData = &person;
+    wp->block = person;
     Send(&wp->header);
 
     SONAR_DATA_BLOCK sonarBack = {};
-    PERSONALIZATION_DATA_BLOCK personBack = {};
     auto* rs = NewMessage<MSG_READ_SONAR_DATA>(CMD_ID_READ_SONAR_DATA);
     rs->pSonarData = &sonarBack;
     auto* rp = NewMessage<MSG_READ_PERSONALIZED>(CMD_ID_READ_PERSONALIZED);
-    rp->pPersonData = &personBack;
     L_MBOX_Send(M_NVRAM, &rs->header.msghdr, 3, SEMA_NVRAM_UPDATE);
     DrainMailbox();
     L_SEMA_Wait(SEMA_NVRAM_UPDATE);
@@ -489,7 +487,7 @@ TEST_F(SettingsTask, BlockMessagesRoundTripAndScratchErases)
     EXPECT_TRUE(rs->bSuccess);
     EXPECT_TRUE(rp->bSuccess);
     EXPECT_EQ(std::memcmp(&sonar, &sonarBack, sizeof sonar), 0);
-    EXPECT_EQ(std::memcmp(&person, &personBack, sizeof person), 0);
+    EXPECT_EQ(std::memcmp(&person, &rp->block, sizeof person), 0);
     H_MEMORY_vFree(rs);
     H_MEMORY_vFree(rp);
 

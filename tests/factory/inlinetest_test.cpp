@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "factory/h_inlinetest.h"
 #include "factory/u_inlinetest.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
 #include "kernel/l_mbox.h"
 #include "kernel/l_queue.h"
@@ -403,6 +405,42 @@ TEST_F(FactoryHost, ClearingTheOwnersDataAnswersWhetherTheNavigationDataWent)
         store.Block(false);
     }
     nvr.Stop();
+}
+
+// "c" whose answer comes after its wait ran out: the host hears #NAK, and
+// the settings task's late answer frees the request whole.
+TEST_F(FactoryHost, ClearingAnsweredTooLateLeavesThePoolsAsTheyWere)
+{
+    auto freeBlocks = [] {
+        std::vector<U32> n;
+        for (U32 p = 0; p < H_MEMORY_POOLS; ++p)
+            n.push_back(H_MEMORY_u32FreeBlocks(p));
+        return n;
+    };
+    H_DATABASE_bUpdateEverythingU32(FCID_TNVR, M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    const std::vector<U32> before = freeBlocks();
+    L_CLOCK_UseManualClock(TRUE);
+    // The test's clock runs only while the command waits for its answer.
+    const U32 idle = L_CLOCK_ManualWaiters();
+    std::atomic<bool> stop{false};
+    std::thread clock([&] {
+        tsupport::WaitUntil([&] {
+            if (L_CLOCK_ManualWaiters() > idle)
+                L_CLOCK_Advance(1000);
+            return stop.load();
+        }, 60000);
+    });
+    const std::string heard = Say("#c\r");
+    stop = true;
+    clock.join();
+    L_CLOCK_UseManualClock(FALSE);
+    EXPECT_EQ(heard, kBusy + "#NAK\r\n");
+    MsgHeader* late = L_MBOX_Receive(M_NVRAM);
+    ASSERT_NE(late, nullptr);
+    reinterpret_cast<MSG_WRITE_PERSONALIZED*>(late)->bSuccess = TRUE;
+    H_MEMORY_vDumpMail(late);
+    H_DATABASE_vDeleteEntry(FCID_TNVR);
+    EXPECT_EQ(freeBlocks(), before);
 }
 
 // "e" erases the settings and the navigation data and the screen says so;

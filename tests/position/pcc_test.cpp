@@ -11,8 +11,10 @@
 
 #include "core/h_database.h"
 #include "core/h_items.h"
+#include "core/t_nvram.h"
 #include "graphics/g_buffers.h"
 #include "kernel/h_memory.h"
+#include "kernel/l_clock.h"
 #include "kernel/l_mbox.h"
 #include "platform/p_cmd_ids.h"
 #include "ui/u_keyboard.h"
@@ -301,6 +303,119 @@ TEST_F(PccTest, EveryRefusedLineIsAnswered)
         EXPECT_EQ(Say(line), kNak) << line;
     // The next command right behind a refused one is still heard.
     EXPECT_EQ(Say("#T#T\r"), kNak + "#1234567890\r\n");
+}
+
+// The PC's personal text with the real settings task's handler behind the
+// link, on the test's clock: the test plays the settings task and says when
+// it gets to its mailbox.
+class PccPersonalTest : public PccTest {
+protected:
+    void SetUp() override
+    {
+        PccTest::SetUp();
+        ASSERT_NE(TestAppRoot(), "") << "application root fixed elsewhere";
+        had = H_NVRAM_bReadPersonalizationData(&kept);
+        L_CLOCK_UseManualClock(TRUE);
+        H_DATABASE_bUpdateEverythingU32(FCID_TNVR, M_NVRAM, P_NORMAL, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
+    }
+    void TearDown() override
+    {
+        ServeSettings();
+        H_DATABASE_vDeleteEntry(FCID_TNVR);
+        L_CLOCK_UseManualClock(FALSE);
+        if (had)
+            H_NVRAM_bWritePersonalizationData(&kept);
+        else
+            unlink((TestAppRoot() + "/personal.dat").c_str());
+        PccTest::TearDown();
+    }
+    static void ServeSettings()
+    {
+        while (MsgHeader* m = L_MBOX_Receive(M_NVRAM))
+            T_NVRAM_vHandleMessage(m);
+    }
+    static std::vector<U32> FreeBlocks()
+    {
+        std::vector<U32> n;
+        for (U32 p = 0; p < H_MEMORY_POOLS; ++p)
+            n.push_back(H_MEMORY_u32FreeBlocks(p));
+        return n;
+    }
+    static std::string Heard(size_t n)
+    {
+        const Bytes b = PeerRead(n);
+        return std::string(b.begin(), b.end());
+    }
+    // One "#P" command run as the link task runs it. It ends answered or
+    // when its wait runs out, so on the way out the settings task is served
+    // and the clock moved until it has.
+    class Command {
+    public:
+        explicit Command(const char* text) : m_text(text ? text : "")
+        {
+            m_thread = std::thread([this] {
+                T_PCC_bPersonalize(m_text.empty() ? nullptr : reinterpret_cast<U8*>(m_text.data()));
+                m_done = true;
+            });
+        }
+        ~Command()
+        {
+            tsupport::WaitUntil([this] {
+                if (m_done)
+                    return true;
+                ServeSettings();
+                L_CLOCK_Advance(1000);
+                return m_done.load();
+            }, 20000);
+            m_thread.join();
+        }
+        bool Done() const { return m_done; }
+
+    private:
+        std::string m_text;
+        std::atomic<bool> m_done{false};
+        std::thread m_thread;
+    };
+    PERSONALIZATION_DATA_BLOCK kept = {};
+    bool had = false;
+};
+
+// A read the link gave up on is answered only after the PC's next write was
+// sent: the write stores its own text, a read then returns it, and every
+// request is freed.
+TEST_F(PccPersonalTest, WriteAfterAGivenUpReadStoresItsOwnText)
+{
+    PERSONALIZATION_DATA_BLOCK old = {};
+    memcpy(&old, "Old owner", 10);
+    ASSERT_TRUE(H_NVRAM_bWritePersonalizationData(&old));
+    const std::vector<U32> before = FreeBlocks();
+    const U32 idle = L_CLOCK_ManualWaiters();
+    {
+        Command read(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return L_CLOCK_ManualWaiters() > idle; }));
+        L_CLOCK_Advance(5000);
+        EXPECT_EQ(Heard(6), kNak);
+        ASSERT_TRUE(WaitUntil([&] { return read.Done(); }));
+    }
+    ASSERT_TRUE(L_MBOX_bHasMail(M_NVRAM)) << "the given-up read left to the settings task";
+    {
+        Command write("New owner");
+        ASSERT_TRUE(WaitUntil([&] { return L_CLOCK_ManualWaiters() > idle; }));
+        ServeSettings(); // the late read, then the write
+        EXPECT_EQ(Heard(6), kAck);
+        ASSERT_TRUE(WaitUntil([&] { return write.Done(); }));
+    }
+    PERSONALIZATION_DATA_BLOCK stored = {};
+    ASSERT_TRUE(H_NVRAM_bReadPersonalizationData(&stored));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&stored), "New owner");
+    {
+        Command read(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return L_CLOCK_ManualWaiters() > idle; }));
+        ServeSettings();
+        EXPECT_EQ(Heard(12), "#New owner\r\n");
+        ASSERT_TRUE(WaitUntil([&] { return read.Done(); }));
+    }
+    EXPECT_EQ(FreeBlocks(), before);
 }
 
 class PccDownloadTest : public PccTest {

@@ -233,12 +233,24 @@ protected:
             m->layer = STARTUP_CHART_DISCLAIMER;
             m->eLocation = SPLIT_FULL_WINDOW;
             ASSERT_EQ(L_MUTEX_LockWait(RES_DATABASE), 0);
-            ASSERT_EQ(L_MBOX_Send(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
-            const bool waiting = keystest::WaitUntil([] { return L_MUTEX_u32Waiters(RES_DATABASE) > 0; });
+            const ERC sent = L_MBOX_Send(M_VIEW, &m->header.msghdr, 3, REPLY);
+            // The view task holds its list from taking the layer off until it
+            // has written the stand-in, and the dictionary is all it can wait
+            // for in between: holding the one and waiting for the other is
+            // the view task at its write, not any thread that waits.
+            const bool waiting = sent == 0 && keystest::WaitUntil([] {
+                return L_MUTEX_GetOwnerTaskID(RES_VIEW_LIST) == VIEWTASK && L_MUTEX_u32Waiters(RES_DATABASE) > 0;
+            });
             SetView(CHART_VIEW_PRIORITY);
             L_MUTEX_Unlock(RES_DATABASE);
-            ASSERT_TRUE(waiting) << "the view task never wrote";
-            ASSERT_EQ(L_SEMA_Wait(REPLY), 0);
+            if (sent != 0)
+                H_MEMORY_vFree(m);
+            ASSERT_EQ(sent, 0);
+            // The answer, not just a signal of REPLY: a request answered
+            // before its sender came to wait leaves REPLY signalled. Not
+            // answered in time, the message is the view task's to free.
+            ASSERT_EQ(L_MBOX_WaitAnswerTicks(&m->header.msghdr, REPLY, (TICKS)tsupport::ScaledMs(5000)), 0);
+            EXPECT_TRUE(waiting) << "the view task never waited to write";
             EXPECT_TRUE(m->flag);
             H_MEMORY_vFree(m);
         }

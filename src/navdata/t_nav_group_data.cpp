@@ -1976,9 +1976,10 @@ void collectImage(const NAV_DATA_SPACE* pData)
         sweep(pass);
 }
 
-// After the root was built anew and everything linked into it: what no
-// link took is kept, listed as waiting, and linked one by one.
-void keepAfterRebuild()
+// A pass over the store from its root: the marks cleared but the root's,
+// the lists of met headers and bodies holding the root alone. The block is
+// the pass's until s_pCheckBuffer is cleared.
+Pass storePass()
 {
     s_pCheckBuffer = s_checkBlock;
     s_pWapointCheckBuffer = s_checkBlock;
@@ -1988,7 +1989,14 @@ void keepAfterRebuild()
     s_pWapointCheckBuffer[NAV_u32GroupSlot(s_IdRootGroup)] = 1;
     s_u16GroupHeaderArray.reset(s_IdRootGroup);
     s_u16GroupBodyArray.reset(s_IdRootGroup);
-    Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
+    return Pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
+}
+
+// After the root was built anew and everything linked into it: what no
+// link took is kept, listed as waiting, and linked one by one.
+void keepAfterRebuild()
+{
+    Pass pass = storePass();
     markFrom(pass, s_IdRootGroup);
     if (!pass.incomplete)
         keepInRoot(pass, true, true);
@@ -2021,15 +2029,7 @@ void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID)
     // A pass that repairs or links something is followed by another, so a
     // sweep sees what the repair and the links left; a few passes settle.
     for (int round = 0; round < 4; round++) {
-        s_pCheckBuffer = s_checkBlock;
-        s_pWapointCheckBuffer = s_checkBlock;
-        s_pRouteCheckBuffer = s_checkBlock + NAV_MAX_WAYPOINTS;
-        s_pTrackCheckBuffer = s_pRouteCheckBuffer + NAV_MAX_ROUTES;
-        memset(s_checkBlock, 0, sizeof s_checkBlock);
-        s_pWapointCheckBuffer[NAV_u32GroupSlot(s_IdRootGroup)] = 1;
-        s_u16GroupHeaderArray.reset(s_IdRootGroup);
-        s_u16GroupBodyArray.reset(s_IdRootGroup);
-        Pass pass{kStore, s_pWapointCheckBuffer, s_pRouteCheckBuffer, s_pTrackCheckBuffer};
+        Pass pass = storePass();
         if (body(NAV_ID_ROOT_LOCK_BODY) == NULL && header(s_IdRootGroup) != NULL) {
             // The root's not-shared chain is gone: what it held lies in no
             // chain.

@@ -751,6 +751,30 @@ void finishSteps(const std::vector<Step>& steps, bool bListedUnfinished)
         setUnfinished(steps);
 }
 
+// A list of the root read whole (up to 1 MiB); FALSE when there is none, or
+// when it cannot be read, which `unreadable` is told (with the errno): a
+// list that cannot be read is not an absent one.
+template <class Unreadable> bool readTopFile(const std::string& path, std::vector<U8>* pBytes, Unreadable unreadable)
+{
+    pBytes->clear();
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            unreadable(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        unreadable(EISDIR);
+        return false;
+    }
+    if (st.st_size < 1 << 20 && !readWhole(path, pBytes)) {
+        if (errno != ENOENT)
+            unreadable(errno);
+        return false;
+    }
+    return true;
+}
+
 // At start, a batch whose list of changes is in place: cut off after it, or
 // left by a run whose rename or delete failed. Its new records are on flash
 // as temporaries (or already renamed), so its renames and deletes are done
@@ -771,22 +795,9 @@ void finishBatch()
         log_me("nav flash: cannot read the batch list %s: %s; kept, and no change is saved until a start reads it\n",
                journal.c_str(), strerror(err));
     };
-    struct stat st;
-    if (lstat(journal.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            unreadable(errno);
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        unreadable(EISDIR);
-        return;
-    }
     std::vector<U8> bytes;
-    if (st.st_size < 1 << 20 && !readWhole(journal, &bytes)) {
-        if (errno != ENOENT)
-            unreadable(errno);
+    if (!readTopFile(journal, &bytes, unreadable))
         return;
-    }
     const std::string list(bytes.begin(), bytes.end());
     if (list.size() < 4 || list.compare(list.size() - 4, 4, "end\n") != 0) {
         log_me("nav flash: dropping a damaged batch list\n");
@@ -1035,22 +1046,9 @@ void readUnlinked()
         log_me("nav flash: cannot read %s: %s; kept, and no change is saved until a start reads it\n", path.c_str(),
                strerror(err));
     };
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            unreadable(errno);
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        unreadable(EISDIR);
-        return;
-    }
     std::vector<U8> bytes;
-    if (!readWhole(path, &bytes)) {
-        if (errno != ENOENT)
-            unreadable(errno);
+    if (!readTopFile(path, &bytes, unreadable))
         return;
-    }
     const std::string text(bytes.begin(), bytes.end());
     std::vector<U16> ids;
     bool ended = false;

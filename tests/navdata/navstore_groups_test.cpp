@@ -92,6 +92,31 @@ protected:
         const U8 st = T_NAV_pGetWaypoint(s)->u8Status;
         return st == WPT_STATUS_STORED || st == WPT_STATUS_MOB;
     }
+    // A store from before groups, waypoints "A" and "B" in slots 0 and 1 and
+    // no group files, read by a start: the root is built above them.
+    void StoreFromBeforeGroups()
+    {
+        tsupport::RemoveTree(root + "/wpts");
+        T_NAV_NVRAM_vInit();
+        for (U16 s : {0, 1}) {
+            WAYPOINT w = Wpt(s ? "B" : "A", s, s);
+            T_NAV_NVRAM_vSaveWaypoint(&w, s, TRUE);
+        }
+        Restart();
+    }
+    // A group in the root holding 30 new waypoints (three bodies: 12, 12, 6).
+    static U16 GroupOf30(std::vector<U16>* pAll)
+    {
+        const U16 g = NewGroup("G");
+        if (!T_NAV_GROUP_DATA_bAddLink(Root(), g))
+            return g;
+        for (int i = 0; i < 30; i++) {
+            pAll->push_back(Add(Wpt("W", i, i)));
+            if (!T_NAV_GROUP_DATA_bAddLink(g, pAll->back()))
+                break;
+        }
+        return g;
+    }
     static void SetNext(U16 body, U16 next)
     {
         GROUP_SLOT s = *T_NAV_pGetGroupSlot(body);
@@ -141,16 +166,9 @@ TEST_F(GroupTest, DefaultGroup)
 
 TEST_F(GroupTest, RebuildFindsRootAboveWaypointsAndLinksEverything)
 {
-    // A store from before groups: waypoints in slots 0 and 1, no group files.
     tsupport::RemoveTree(root + "/wpts");
     Restart(); // empty again
-    tsupport::RemoveTree(root + "/wpts");
-    T_NAV_NVRAM_vInit();
-    for (U16 s : {0, 1}) {
-        WAYPOINT w = Wpt(s ? "B" : "A", s, s);
-        T_NAV_NVRAM_vSaveWaypoint(&w, s, TRUE);
-    }
-    Restart();
+    StoreFromBeforeGroups();
     EXPECT_EQ(Root(), 0xC002);
     EXPECT_EQ(T_NAV_pGetGroupSlot(0xC002)->header.u16FirstBodyIndex, 0xC003);
     EXPECT_NE(T_NAV_pGetGroupSlot(NAV_ID_ROOT_LOCK_BODY), nullptr);
@@ -170,14 +188,7 @@ TEST_F(GroupTest, AGroupNamingNoParentBelowTheRootIsNoRoot)
         SCOPED_TRACE(deleted ? "deleted as the unit went off" : "its parent could not be written");
         TearDown();
         SetUp();
-        // The root above a waypoint, as a store from before groups leaves it.
-        tsupport::RemoveTree(root + "/wpts");
-        T_NAV_NVRAM_vInit();
-        for (U16 s : {0, 1}) {
-            WAYPOINT w = Wpt(s ? "B" : "A", s, s);
-            T_NAV_NVRAM_vSaveWaypoint(&w, s, TRUE);
-        }
-        Restart();
+        StoreFromBeforeGroups(); // the root above a waypoint
         const U16 home = Root();
         ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(home, 0));
         Gc();
@@ -780,13 +791,9 @@ TEST_F(GroupTest, WhatAStartKeepsPastABreakNoLaterStartDeletes)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        const U16 g = NewGroup("G");
-        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
         std::vector<U16> all;
-        for (int i = 0; i < 30; i++) {
-            all.push_back(Add(Wpt("W", i, i)));
-            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, all.back()));
-        }
+        const U16 g = GroupOf30(&all);
+        ASSERT_EQ(all.size(), 30u);
         const U16 second = T_NAV_pGetGroupSlot(T_NAV_pGetGroupSlot(g)->header.u16FirstBodyIndex)->body.u16NextIndex;
         ASSERT_EQ(0, unlink(Path("wpts", NAV_u32GroupSlot(second)).c_str()));
         for (int start = 1; start <= 3; start++) {
@@ -877,13 +884,9 @@ TEST_F(GroupTest, AnUnlinkTheFlashRefusesChangesNothing)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        const U16 g = NewGroup("G");
-        ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(Root(), g));
         std::vector<U16> all;
-        for (int i = 0; i < 30; i++) {
-            all.push_back(Add(Wpt("W", i, i)));
-            ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, all.back()));
-        }
+        const U16 g = GroupOf30(&all);
+        ASSERT_EQ(all.size(), 30u);
         for (int i = 12; i < 24 - c.leftInSecond; i++)
             ASSERT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(g, all[i]));
         const std::vector<U16> members = Members(g);

@@ -94,7 +94,11 @@ void RegisterLayer(LAYER_ID view, COLOR c, DRAW_FUNCTION* draw, SEMA reply)
     m->user = c;
     m->eLocation = SPLIT_FULL_WINDOW;
     m->bDisplay = TRUE;
-    ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, reply), 0);
+    // Not answered in time, the message is the view task's to free.
+    const ERC rc = L_MBOX_SendWaitTicks(M_VIEW, &m->header.msghdr, 3, reply, (TICKS)tsupport::ScaledMs(5000));
+    if (rc == -lsMBOX_INVALID)
+        H_MEMORY_vFree(m);
+    ASSERT_EQ(rc, 0) << "the view task did not answer";
     EXPECT_TRUE(m->flag) << view;
     H_MEMORY_vFree(m);
 }

@@ -160,7 +160,8 @@ protected:
         m->fcidSplitControl = split;
         m->fcidDisplayFlag = flag;
         m->bDisplay = TRUE;
-        EXPECT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        if (!Request(&m->header.msghdr))
+            return FALSE;
         BOOLEAN flagOut = m->flag;
         H_MEMORY_vFree(m);
         return flagOut;
@@ -173,10 +174,23 @@ protected:
         m->header.Cmd = CMD_ID_UNREGISTER_LAYER;
         m->layer = layer;
         m->eLocation = pane;
-        EXPECT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        if (!Request(&m->header.msghdr))
+            return FALSE;
         BOOLEAN flagOut = m->flag;
         H_MEMORY_vFree(m);
         return flagOut;
+    }
+
+    // A request to the view task, answered within 5 s (stretched with the
+    // load); FALSE when it was not: a message not answered in time is the
+    // view task's to free, one not sent is freed here.
+    static bool Request(MsgHeader* h)
+    {
+        const ERC rc = L_MBOX_SendWaitTicks(M_VIEW, h, 3, REPLY, (TICKS)tsupport::ScaledMs(5000));
+        EXPECT_EQ(rc, 0) << "the view task did not answer";
+        if (rc == -lsMBOX_INVALID)
+            H_MEMORY_vFree(h);
+        return rc == 0;
     }
 
     U32 Pans() { return OMAPFB_pHostState()->u32PanCount; }
@@ -768,7 +782,7 @@ TEST_F(ViewTask, SetViewMessageAndSelectableViewName)
     auto* m = static_cast<MSG_LAYER_FROM_HOT*>(H_MEMORY_pvMalloc(sizeof(MSG_LAYER_FROM_HOT)));
     m->header.Cmd = CMD_ID_SET_VIEW;
     m->layer = CHART_VIEW_PRIORITY;
-    ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+    ASSERT_TRUE(Request(&m->header.msghdr));
     H_MEMORY_vFree(m);
     EXPECT_EQ(CurrentView(), CHART_VIEW_PRIORITY);
     H_DATABASE_vDeleteEntry(flag);
@@ -793,7 +807,7 @@ TEST_F(ViewTask, FactoryDefaultsLeaveTheDisplayFlagsAloneInSystemStatus)
         auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
         memset(m, 0, sizeof *m);
         m->Cmd = CMD_ID_RESET_POS;
-        ASSERT_EQ(L_MBOX_SendWait(M_VIEW, &m->msghdr, 3, REPLY), 0);
+        ASSERT_TRUE(Request(&m->msghdr));
         H_MEMORY_vFree(m);
         BOOLEAN on = 2;
         H_DATABASE_bFetchBoolean(flag, &on, nullptr, nullptr);

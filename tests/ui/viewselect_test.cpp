@@ -202,7 +202,13 @@ protected:
         m->eLocation = SPLIT_FULL_WINDOW;
         m->fcidDisplayFlag = flag;
         m->bDisplay = TRUE;
-        EXPECT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        // Not answered in time, the message is the view task's to free.
+        const ERC rc = L_MBOX_SendWaitTicks(M_VIEW, &m->header.msghdr, 3, REPLY, (TICKS)tsupport::ScaledMs(5000));
+        EXPECT_EQ(rc, 0) << "the view task did not answer";
+        if (rc == -lsMBOX_INVALID)
+            H_MEMORY_vFree(m);
+        if (rc != 0)
+            return FALSE;
         BOOLEAN ok = m->flag;
         H_MEMORY_vFree(m);
         Pump();
@@ -215,7 +221,13 @@ protected:
         m->header.Cmd = CMD_ID_UNREGISTER_LAYER;
         m->layer = layer;
         m->eLocation = SPLIT_FULL_WINDOW;
-        EXPECT_EQ(L_MBOX_SendWait(M_VIEW, &m->header.msghdr, 3, REPLY), 0);
+        // Not answered in time, the message is the view task's to free.
+        const ERC rc = L_MBOX_SendWaitTicks(M_VIEW, &m->header.msghdr, 3, REPLY, (TICKS)tsupport::ScaledMs(5000));
+        EXPECT_EQ(rc, 0) << "the view task did not answer";
+        if (rc == -lsMBOX_INVALID)
+            H_MEMORY_vFree(m);
+        if (rc != 0)
+            return FALSE;
         BOOLEAN ok = m->flag;
         H_MEMORY_vFree(m);
         Pump();

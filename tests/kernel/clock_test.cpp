@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 #include "k_support.h"
 #include "kernel/h_memory.h"
@@ -13,6 +12,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 
 namespace {
 
@@ -164,19 +164,16 @@ TEST(Clock, TimedWaitsFollowTheManualClock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        std::atomic<bool> done{false};
         std::atomic<S64> result{99};
-        std::thread waiter([&] {
-            result = c.wait();
-            done = true;
-        });
+        tsupport::ClockThread waiter([&] { result = c.wait(); });
         ASSERT_TRUE(ktest::WaitForManualWaiters(1));
         L_CLOCK_Advance(T - 1);
         // Woken by the advance, it goes back to waiting.
         ASSERT_TRUE(ktest::WaitForManualWaiters(1));
-        EXPECT_FALSE(done.load());
+        EXPECT_FALSE(waiter.Done());
         L_CLOCK_Advance(1);
-        waiter.join();
+        EXPECT_TRUE(waiter.WaitUntilDone(5000)) << "still waiting at its deadline";
+        waiter.Finish();
         EXPECT_EQ(result.load(), c.timedOut);
     }
     for (void* p : held)

@@ -91,13 +91,17 @@ int RecordingSetter(U32 t)
 
 TEST(Clock, SetSysDateOnlyWhenAnHourFromTheLastSet)
 {
+    // Under the default setter the date it recorded is the last one set: put
+    // back at the end. The steps begin from a last set at 0, as at start-up.
+    const U32 lastSet = L_UTILS_u32RecordedSysDate();
     L_CLOCK_SETTER old = L_UTILS_SetClockSetter(RecordingSetter);
+    L_UTILS_nSetSysDateNow(0);
     struct Step {
         U32 t;
         bool sets;
     };
     const Step steps[] = {
-        {3599, false},        // first call compares with 0
+        {3599, false},        // compares with the last set, 0
         {1700000000, true},
         {1700003599, false},  // 3599 s later
         {1700003600, true},   // 3600 s after the last set
@@ -112,6 +116,7 @@ TEST(Clock, SetSysDateOnlyWhenAnHourFromTheLastSet)
             EXPECT_EQ(g_setTo.load(), st.t);
         }
     }
+    L_UTILS_nSetSysDateNow(lastSet);
     L_UTILS_SetClockSetter(old);
 }
 

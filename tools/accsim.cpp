@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,12 +48,13 @@ bool Decode(const std::string& line, std::vector<uint8_t>* out)
     return Lrc(out->data(), out->size()) == lrc;
 }
 
-bool ReadLine(int fd, std::string* line, const std::atomic<bool>& stop)
+bool ReadLine(int fd, std::string* line, const std::atomic<bool>& stop, int limitMs)
 {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     line->clear();
     for (;;) {
         pollfd p = {fd, POLLIN, 0};
-        if (stop)
+        if (stop || (limitMs >= 0 && std::chrono::steady_clock::now() >= end))
             return false;
         if (poll(&p, 1, 100) <= 0)
             continue;

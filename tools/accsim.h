@@ -29,8 +29,9 @@ std::string Encode(const uint8_t* bytes, size_t n);
 // Decodes ":" hex LRC; false on a bad character, odd length or LRC.
 bool Decode(const std::string& line, std::vector<uint8_t>* out);
 // Reads one line up to LF (CR dropped); false when the line closed, `stop`
-// rose or the line grew past 1 KiB.
-bool ReadLine(int fd, std::string* line, const std::atomic<bool>& stop);
+// rose, limitMs of real time passed without a whole line (when not negative)
+// or the line grew past 1 KiB.
+bool ReadLine(int fd, std::string* line, const std::atomic<bool>& stop, int limitMs = -1);
 void WriteAll(int fd, const std::string& s);
 // Puts a terminal into raw mode.
 void Raw(int fd);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/h_database.h"
 #include "core/h_items.h"
@@ -26,6 +27,11 @@ using accsim::Decode;
 using accsim::Encode;
 using accsim::ReadLine;
 using accsim::WriteAll;
+
+// Real time, scaled, for the accessory's answer to one frame, and for the
+// task's reply, which comes after that answer or its time-out.
+constexpr int kAnswerMs = 5000;
+constexpr int kReplyMs = 2 * kAnswerMs;
 
 std::vector<U8> Image(size_t size)
 {
@@ -50,10 +56,10 @@ StandIn::StandIn()
     m_slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
     accsim::Raw(m_master);
     accsim::Raw(m_slave);
-    m_task = std::thread([this] { Task(); });
-    m_accessory = std::thread([this] { Accessory(); });
+    m_task.emplace([this] { Task(); });
+    m_accessory.emplace([this] { Accessory(); });
     // Moves the manual clock whenever the module waits on it.
-    m_clock = std::thread([this] {
+    m_clock.emplace([this] {
         while (!m_stop) {
             if (L_CLOCK_ManualWaiters() > 0)
                 L_CLOCK_Advance(50);
@@ -69,9 +75,9 @@ StandIn::~StandIn()
     // Wakes the task thread with an empty request.
     auto* quit = (MSG_SEND_2_ACCESSORY*)H_MEMORY_pvCalloc(1, sizeof(MSG_SEND_2_ACCESSORY));
     L_MBOX_Send(M_ACC_COMM, &quit->header.msghdr, 0, 0);
-    m_task.join();
-    m_accessory.join();
-    m_clock.join();
+    m_task->Finish();
+    m_accessory->Finish();
+    m_clock->Finish();
     close(m_slave);
     close(m_master);
     L_CLOCK_UseManualClock(FALSE);
@@ -90,9 +96,11 @@ void StandIn::Task()
         WriteAll(m_master, Encode(msg->pu8Transmit, msg->u32TxCount));
         std::string line;
         std::vector<U8> reply;
-        if (!ReadLine(m_master, &line, m_stop))
+        if (!ReadLine(m_master, &line, m_stop, tsupport::ScaledMs(kAnswerMs))) {
+            if (!m_stop)
+                ADD_FAILURE() << "no whole answer line from the accessory within " << kAnswerMs << " ms (scaled)";
             msg->error = ERROR_TIMEOUT;
-        else if (!Decode(line, &reply))
+        } else if (!Decode(line, &reply))
             msg->error = ERROR_LRC;
         else if (reply.size() > msg->u32RxCount)
             msg->error = ERROR_OVERRUN_ON_INPUT; // never past the reply buffer
@@ -114,7 +122,13 @@ E_STATUS StandIn::Run(std::vector<U8> image, DESTINATION_ENDIAN_MODE endian, U32
         return DOWNLOAD_FAIL;
     E_STATUS s;
     do {
-        auto* reply = (MSG_SEND_2_ACCESSORY*)L_MBOX_ReceiveWait(M_ACC_REPLY);
+        MsgHeader* m = nullptr;
+        if (!tsupport::WaitUntil([&m] { return (m = L_MBOX_Receive(M_ACC_REPLY)) != nullptr; }, kReplyMs)) {
+            // The download stays unfinished: the run has failed.
+            ADD_FAILURE() << "no reply from the stand-in task within " << kReplyMs << " ms (scaled)";
+            return DOWNLOAD_FAIL;
+        }
+        auto* reply = (MSG_SEND_2_ACCESSORY*)m;
         EXPECT_EQ(reply->header.Cmd, CMD_ID_SEND_2_ACCESSORY);
         EXPECT_EQ(reply->private1, 77u);
         s = U_ACCESSORY_eProcessProgramming(d, reply);

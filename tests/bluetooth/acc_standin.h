@@ -5,11 +5,12 @@
 // simulator (tools/accsim) that keeps the downloaded image.
 #pragma once
 #include <atomic>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "accsim.h"
 #include "bluetooth/u_accessory.h"
+#include "support/t_clock_drive.h"
 
 namespace acc_test {
 
@@ -22,7 +23,8 @@ public:
 
     Simulator sim;
     // Runs a download to its end, advancing the manual clock through the
-    // module's waits; returns the last step's result.
+    // module's waits; returns the last step's result (DOWNLOAD_FAIL, with a
+    // failure, when a reply does not come).
     E_STATUS Run(std::vector<U8> image, DESTINATION_ENDIAN_MODE endian, U32 headerWord);
     // The request frames that went out, as the stand-in got them.
     std::vector<std::vector<U8>> Frames();
@@ -30,7 +32,8 @@ public:
 private:
     int m_master = -1, m_slave = -1;
     std::atomic<bool> m_stop{false};
-    std::thread m_task, m_accessory, m_clock;
+    // Let go as the stand-in goes: m_stop and an empty request end them.
+    std::optional<tsupport::ClockThread> m_task, m_accessory, m_clock;
     void Task();
     void Accessory();
 };

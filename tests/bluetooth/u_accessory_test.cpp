@@ -167,7 +167,7 @@ TEST_F(AccessoryDownloadInterop, ThousandBytesArriveSwappedForLittleEndian)
     std::vector<U8> swapped = image;
     for (size_t i = 0; i + 1 < swapped.size(); i += 2)
         std::swap(swapped[i], swapped[i + 1]);
-    EXPECT_EQ(standIn.sim.image, swapped);
+    ASSERT_EQ(standIn.sim.image, swapped);
     EXPECT_EQ(standIn.sim.image[0], 0x34);
     // Block 0 still takes the header's upper half first, from the exchanged word.
     EXPECT_EQ(standIn.sim.headerWord, 0x33441122u);

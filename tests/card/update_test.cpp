@@ -179,10 +179,7 @@ TEST_F(CardUpdate, StateIsUpdatingWhileTheQuestionIsUp)
     L_MBOX_DefineSema(M_MMC, SEMA_MBOX_MMC); // the key comes while the task waits
     std::atomic<bool> seen{false};
     std::thread answer([&] {
-        for (int i = 0; i < 10000 && !seen; ++i) {
-            seen = State() == STATE_UPDATING_CODE;
-            usleep(1000);
-        }
+        seen = tsupport::WaitUntil([] { return State() == STATE_UPDATING_CODE; }, 10000);
         Press({{kExit, CURSOR_UP}});
     });
     T_MMC_vUpdateFlash(0);

@@ -10,7 +10,6 @@
 #include <string>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "kernel/l_kernel.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 #include "support/t_clock_mode.h"
 #include "support/t_support.h"
 #include "ui/t_view.h"
@@ -357,13 +357,14 @@ TEST_F(ChartCheckpoint, PauseRequestNeverAnsweredStopsAfter5000Ticks)
     L_SEMA_Signal(SEMA_CHART_SLEEP);
     std::atomic<int> result{-1};
     const U32 waiters = L_CLOCK_ManualWaiters();
-    std::thread chart([&] { result = T_CHART_bCheckpointDetailed() ? 1 : 0; });
-    while (L_CLOCK_ManualWaiters() == waiters && result.load() < 0)
-        std::this_thread::yield();
+    tsupport::ClockThread chart([&] { result = T_CHART_bCheckpointDetailed() ? 1 : 0; },
+                                [] { L_SEMA_Signal(SEMA_CHART_AWAKE); });
+    ASSERT_TRUE(tsupport::WaitUntil([&] { return L_CLOCK_ManualWaiters() > waiters || chart.Done(); }, 5000));
     L_CLOCK_Advance(4999);
     EXPECT_EQ(result.load(), -1);
     L_CLOCK_Advance(1);
-    chart.join();
+    EXPECT_TRUE(chart.WaitUntilDone(5000)) << "still waiting at 5000 ticks";
+    chart.Finish();
     EXPECT_EQ(result.load(), 1);
 }
 

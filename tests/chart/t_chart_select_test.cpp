@@ -34,6 +34,7 @@
 #include "kernel/l_sema.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 #include "t_chart_select_support.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_internal.h"
@@ -477,26 +478,30 @@ TEST_F(ChartSelect, DrawingAsksTheMenuBeforeTakingTheListsLock)
 {
     Cards("--lakes 2");
     T_CHART_SELECT_vSetupMenuBase();
-    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
     std::atomic<bool> menuHeld{false}, release{false};
-    std::thread menu([&] {
-        L_MUTEX_LockWait(RES_MENU);
-        menuHeld = true;
-        while (!release.load())
-            usleep(1000);
-        L_MUTEX_Unlock(RES_MENU);
-    });
-    while (!menuHeld.load())
-        usleep(1000);
-    std::thread view([&] { T_CHART_SELECT_vDrawMasterList(bmp, nullptr); });
+    const auto letGo = [&] { release = true; };
+    tsupport::ClockThread menu(
+        [&] {
+            L_MUTEX_LockWait(RES_MENU);
+            menuHeld = true;
+            while (!release.load())
+                usleep(1000);
+            L_MUTEX_Unlock(RES_MENU);
+        },
+        letGo);
+    ASSERT_TRUE(tsupport::WaitUntil([&] { return menuHeld.load() || menu.Done(); }, 5000))
+        << "the menu's lock never taken";
+    BITMAP* bmp = G_BUFFERS_pCreateFullScreenBitmap();
+    tsupport::ClockThread view([&] { T_CHART_SELECT_vDrawMasterList(bmp, nullptr); }, letGo);
     usleep(50 * 1000);
     const ERC lists = L_MUTEX_Lock(RES_CHART_SELECT_MENU);
     EXPECT_EQ(lists, lsOK) << "the drawing holds the lists' lock while it waits for the menu";
     if (lists == lsOK)
         L_MUTEX_Unlock(RES_CHART_SELECT_MENU);
     release = true;
-    menu.join();
-    view.join();
+    EXPECT_TRUE(view.WaitUntilDone(5000)) << "the drawing still waits once the menu let its lock go";
+    view.Finish();
+    menu.Finish();
     G_BUFFERS_vFreeFullScreenBitmap(bmp);
 }
 

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chart/t_chart_state.h"
@@ -21,6 +19,7 @@
 #include "kernel/l_clock.h"
 #include "support/t_tree_watch.h"
 #include "t_chart_state_support.h"
+#include "support/t_clock_drive.h"
 #include "support/t_clock_mode.h"
 
 using namespace chart_test;
@@ -356,25 +355,15 @@ TEST_F(ChartSetupSlots, WaitForTheCatalogueIsBounded)
 {
     T_CHART_pState()->eSlotType[0] = RUDIRARAS;
     PutB(FCID_CSLR, TRUE);
-    std::atomic<bool> done{false};
     testing::internal::CaptureStdout();
-    std::thread t([&] {
-        T_CHART_vSetupCharts(0);
-        done = true;
-    });
     const U64 start = L_CLOCK_qwGetTimeInMillis();
-    for (U32 i = 0; !done && i < 1000000; i++) {
-        if (L_CLOCK_ManualWaiters() > 0)
-            L_CLOCK_Advance(10);
-        else
-            std::this_thread::yield();
-    }
-    const bool finished = done;
-    if (!finished)
-        PutB(FCID_CSLR, FALSE); // let it go so the thread can be joined
-    t.join();
+    // Cleared only to let the set-up go once the wait has failed.
+    tsupport::ClockThread setup([] { T_CHART_vSetupCharts(0); }, [] { PutB(FCID_CSLR, FALSE); });
+    const bool finished = setup.DriveUntilDone(10000);
+    const U64 waited = L_CLOCK_qwGetTimeInMillis() - start;
+    setup.Finish();
     const std::string log = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(finished) << "still waiting after " << (L_CLOCK_qwGetTimeInMillis() - start) << " ms";
+    ASSERT_TRUE(finished) << "still waiting after " << waited << " ms";
     EXPECT_NE(log.find("layer catalogue not ready, going on"), std::string::npos) << log;
 }
 

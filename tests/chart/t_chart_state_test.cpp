@@ -2,7 +2,7 @@
 // starts as the chart task expects it.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <optional>
 
 #include "chart/t_chart.h"
 #include "chart/t_chart_choose.h"
@@ -16,6 +16,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_chart_state_support.h"
 #include "chart/t_chart_task_support.h"
+#include "support/t_clock_drive.h"
 
 namespace {
 
@@ -66,22 +67,20 @@ TEST(ChartState, ServicesStartEmptyAndAreCopiedIn)
 TEST(ChartState, TheEraNamesTheTablesAReaderSees)
 {
     U32 before = 0, waiting = 0;
-    std::thread reload;
+    std::optional<tsupport::ClockThread> reload; // let go as the reads below end
     {
         const T_CHART_READS_SCOPE reads;
         ASSERT_TRUE(reads.In());
         before = T_CHART_u32ChartTablesEra();
-        reload = std::thread([] {
+        reload.emplace([] {
             T_CHART_vBeginTablesReload();
             T_CHART_vEndTablesReload();
         });
-        while (T_CHART_bBeginChartReads()) { // until the reload has begun
-            T_CHART_vEndChartReads();
-            std::this_thread::yield();
-        }
+        ASSERT_TRUE(chart_test::ReloadBegins(5000)) << "new reads still begin: the reload never began";
         waiting = T_CHART_u32ChartTablesEra();
     }
-    reload.join();
+    ASSERT_TRUE(reload->WaitUntilDone(5000)) << "the reload still waits after the reads ended";
+    reload->Finish();
     EXPECT_EQ(before, waiting) << "the era of tables not set up yet";
     EXPECT_NE(waiting, T_CHART_u32ChartTablesEra());
 }

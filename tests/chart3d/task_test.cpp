@@ -22,6 +22,7 @@
 
 #include "terrain/dds_files.h"
 #include "support/t_card_reads.h"
+#include "support/t_clock_drive.h"
 #include "support/t_support.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <sstream>
-#include <atomic>
 #include <chrono>
 
 namespace {
@@ -330,8 +332,7 @@ struct Pass : Task {
 // cursor data ends it and starts the 2,000 ms pause, whose end a later pass
 // notices without ending.
 struct MainLoop : Pass {
-    std::thread worker;
-    std::atomic<bool> done{false};
+    std::optional<tsupport::ClockThread> worker;
 
     void SetUp() override
     {
@@ -343,10 +344,7 @@ struct MainLoop : Pass {
     }
     void TearDown() override
     {
-        if (worker.joinable()) {
-            L_CLOCK_Advance(5000);
-            worker.join();
-        }
+        worker.reset(); // a pass still running ends on its timers as the clock moves on
         L_TIMER_Stop(s.pRenderTimer);
         L_TIMER_Stop(s.pCursorTimer);
         L_TIMER_Release(s.pRenderTimer);
@@ -357,27 +355,19 @@ struct MainLoop : Pass {
         Pass::TearDown();
         L_CLOCK_UseManualClock(FALSE);
     }
-    template <typename F> static bool WaitFor(F f)
-    {
-        for (int i = 0; i < 20000 && !f(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return f();
-    }
+    static bool WaitFor(const std::function<bool()>& f) { return tsupport::WaitUntil(f, 10000); }
+    bool Done() const { return worker && worker->Done(); }
     // One pass in the task's place, back once its render timer is armed.
     void StartPass()
     {
-        done = false;
-        worker = std::thread([this] {
-            T_CHART_3D_vRunOnce();
-            done = true;
-        });
-        ASSERT_TRUE(WaitFor([this] { return done || L_TIMER_GetRemaining(s.pRenderTimer) > 0; }));
-        ASSERT_FALSE(done);
+        worker.emplace([] { T_CHART_3D_vRunOnce(); });
+        ASSERT_TRUE(WaitFor([this] { return Done() || L_TIMER_GetRemaining(s.pRenderTimer) > 0; }));
+        ASSERT_FALSE(Done());
     }
     void EndOfPass()
     {
-        ASSERT_TRUE(WaitFor([this] { return done.load(); }));
-        worker.join();
+        ASSERT_TRUE(worker->WaitUntilDone(10000));
+        worker.reset();
     }
 };
 
@@ -387,7 +377,7 @@ TEST_F(MainLoop, TimersBoundPassesAndCursorPauses)
     EXPECT_EQ(L_TIMER_GetRemaining(s.pRenderTimer), 1000u);
     L_CLOCK_Advance(999);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(Done());
     L_CLOCK_Advance(1);
     EndOfPass();
     EXPECT_FALSE(s.bRenderInProgress);
@@ -411,7 +401,7 @@ TEST_F(MainLoop, TimersBoundPassesAndCursorPauses)
     L_CLOCK_Advance(700);
     ASSERT_TRUE(WaitFor([this] { return !s.bGuiActivity; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(Done());
     EXPECT_TRUE(s.bRenderInProgress);
     L_CLOCK_Advance(300);
     EndOfPass();

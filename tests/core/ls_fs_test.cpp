@@ -16,6 +16,7 @@
 
 #include "kernel/l_clock.h"
 #include "support/t_card_reads.h"
+#include "support/t_clock_drive.h"
 #include "support/t_support.h"
 #include "support/t_tree_watch.h"
 
@@ -48,17 +49,14 @@ protected:
     std::string m_dir;
 };
 
-// Moves the manual clock in small steps until the condition holds.
-template <typename F>
-bool DriveUntil(F done, TICKS total)
+// Moves the manual clock on by total in small steps, each with a moment of
+// real time for the flush thread.
+void PassClock(TICKS total)
 {
     for (TICKS t = 0; t < total; t += 100) {
-        if (done())
-            return true;
         L_CLOCK_Advance(100);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    return done();
 }
 
 // The flush thread running on the manual clock, with any flush asked for
@@ -71,7 +69,7 @@ void StartQuietFlushThread()
     LS_sync_vInit(); // a second start does nothing
     for (int round = 0; round < 20; ++round) {
         int before = s_flushes.load();
-        DriveUntil([] { return false; }, 7000);
+        PassClock(7000);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (s_flushes.load() == before)
             break;
@@ -84,8 +82,10 @@ TEST_F(FsTest, RequestsWithinASecondCauseOneFlush)
     StartQuietFlushThread();
     for (int i = 0; i < 10; ++i)
         LS_sync();
-    EXPECT_TRUE(DriveUntil([] { return s_flushes.load() >= 1; }, 60000));
-    DriveUntil([] { return false; }, 10000);
+    // The flush thread reads the clock between plain sleeps: it parks nowhere.
+    EXPECT_TRUE(tsupport::DriveClockUntil([] { return s_flushes.load() >= 1; }, 10000,
+                                          {.stepMs = 100, .pause = std::chrono::milliseconds(3), .whileParked = false}));
+    PassClock(10000);
     EXPECT_EQ(s_flushes.load(), 1);
 }
 
@@ -132,7 +132,7 @@ TEST_F(FsTest, ClosingSyncsOnlyWhatWasWritten)
     EXPECT_EQ(LS_fclose(lost), EOF);
     LS_sync_vSetFileSyncFunction(nullptr);
 
-    DriveUntil([] { return false; }, 10000);
+    PassClock(10000);
     EXPECT_EQ(s_flushes.load(), 0);
 }
 

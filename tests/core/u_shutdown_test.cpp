@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -17,6 +18,7 @@
 #include "kernel/l_clock.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 
 namespace {
 
@@ -80,19 +82,13 @@ void Register(const char* key, MBOX box)
                                                  D_MAILBOX, nullptr, DB_NEVER_EXPIRES));
 }
 
-// Moves the manual clock in small steps until the condition holds.
-template <typename F>
-bool DriveUntil(F done)
+// Moves the manual clock in small steps while the walk waits on it, until
+// the condition holds.
+bool DriveUntil(const std::function<bool()>& done)
 {
     // Small steps: a prompt answer must beat the 500 ms wait even on a
     // loaded machine, where a responder thread may get no CPU for a while.
-    for (int i = 0; i < 20000; ++i) {
-        if (done())
-            return true;
-        L_CLOCK_Advance(5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return tsupport::DriveClockUntil(done, 20000, {.stepMs = 5, .pause = std::chrono::milliseconds(1)});
 }
 
 class ShutdownTest : public ::testing::TestWithParam<Mode> {
@@ -118,13 +114,9 @@ TEST(ShutdownAllAnswer, OneMessageServesEveryTask)
     Register("TNVR", M_NVRAM);
     {
         Responder a(M_PLUMEO, PROMPT), b(M_DOWNRIGGER, PROMPT), nvr(M_NVRAM, PROMPT);
-        std::atomic<bool> done{false};
-        std::thread stop([&] {
-            U_SHUTDOWN_vShutdown(nullptr);
-            done = true;
-        });
-        EXPECT_TRUE(DriveUntil([&] { return done.load(); }));
-        stop.join();
+        tsupport::ClockThread stop([] { U_SHUTDOWN_vShutdown(nullptr); });
+        EXPECT_TRUE(DriveUntil([&] { return stop.Done(); }));
+        stop.Finish();
         ASSERT_EQ(a.Got().size(), 1u);
         ASSERT_EQ(b.Got().size(), 1u);
         ASSERT_EQ(nvr.Got().size(), 1u);
@@ -166,11 +158,12 @@ TEST_P(ShutdownTest, SlowTaskKeepsItsBlock)
         if (slowMode == LATE)
             slow = std::make_unique<Responder>(M_GATEWAY, LATE);
 
-        std::atomic<bool> done{false};
-        std::thread stop([&] {
-            U_SHUTDOWN_vShutdown(keep);
-            done = true;
-        });
+        tsupport::ClockThread stop([&] { U_SHUTDOWN_vShutdown(keep); },
+                                   [&] {
+                                       if (slow)
+                                           slow->Release();
+                                       nvr.Release();
+                                   });
         // The late task answers while the walk waits for a later one.
         ASSERT_TRUE(DriveUntil([&] {
             if (slow && ((after("TAAA") && !a.Got().empty()) || (after("TBBB") && !b.Got().empty()) ||
@@ -184,9 +177,10 @@ TEST_P(ShutdownTest, SlowTaskKeepsItsBlock)
         for (int i = 0; i < 20; ++i)
             L_CLOCK_Advance(1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_FALSE(done.load());
+        EXPECT_FALSE(stop.Done());
         nvr.Release();
-        stop.join();
+        EXPECT_TRUE(stop.WaitUntilDone(5000));
+        stop.Finish();
 
         EXPECT_TRUE(kbd.Got().empty());
         EXPECT_TRUE(dsp.Got().empty());

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 #include "k_support.h"
 #include "kernel/h_memory.h"
@@ -13,6 +12,7 @@
 #include "kernel/l_queue.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 
 namespace {
 
@@ -91,13 +91,17 @@ int RecordingSetter(U32 t)
 
 TEST(Clock, SetSysDateOnlyWhenAnHourFromTheLastSet)
 {
+    // Under the default setter the date it recorded is the last one set: put
+    // back at the end. The steps begin from a last set at 0, as at start-up.
+    const U32 lastSet = L_UTILS_u32RecordedSysDate();
     L_CLOCK_SETTER old = L_UTILS_SetClockSetter(RecordingSetter);
+    L_UTILS_nSetSysDateNow(0);
     struct Step {
         U32 t;
         bool sets;
     };
     const Step steps[] = {
-        {3599, false},        // first call compares with 0
+        {3599, false},        // compares with the last set, 0
         {1700000000, true},
         {1700003599, false},  // 3599 s later
         {1700003600, true},   // 3600 s after the last set
@@ -112,6 +116,7 @@ TEST(Clock, SetSysDateOnlyWhenAnHourFromTheLastSet)
             EXPECT_EQ(g_setTo.load(), st.t);
         }
     }
+    L_UTILS_nSetSysDateNow(lastSet);
     L_UTILS_SetClockSetter(old);
 }
 
@@ -164,19 +169,16 @@ TEST(Clock, TimedWaitsFollowTheManualClock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        std::atomic<bool> done{false};
         std::atomic<S64> result{99};
-        std::thread waiter([&] {
-            result = c.wait();
-            done = true;
-        });
+        tsupport::ClockThread waiter([&] { result = c.wait(); });
         ASSERT_TRUE(ktest::WaitForManualWaiters(1));
         L_CLOCK_Advance(T - 1);
         // Woken by the advance, it goes back to waiting.
         ASSERT_TRUE(ktest::WaitForManualWaiters(1));
-        EXPECT_FALSE(done.load());
+        EXPECT_FALSE(waiter.Done());
         L_CLOCK_Advance(1);
-        waiter.join();
+        EXPECT_TRUE(waiter.WaitUntilDone(5000)) << "still waiting at its deadline";
+        waiter.Finish();
         EXPECT_EQ(result.load(), c.timedOut);
     }
     for (void* p : held)

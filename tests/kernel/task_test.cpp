@@ -6,6 +6,7 @@
 #include "k_support.h"
 #include "kernel/l_sema.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 
 namespace {
 
@@ -51,10 +52,11 @@ TEST(Task, StartedTaskKnowsItsId)
         ktest::ManualClock manual;
         const U32 before = L_CLOCK_ManualWaiters();
         std::atomic<ERC> again{1};
-        std::thread starter([&] { again = L_TASK_Start(T); });
+        tsupport::ClockThread starter([&] { again = L_TASK_Start(T); });
         EXPECT_TRUE(ktest::WaitForManualWaiters(before + 1)) << "no wait for the running thread";
         L_CLOCK_Advance(1000);
-        starter.join();
+        EXPECT_TRUE(starter.WaitUntilDone(5000)) << "still waiting after its second";
+        starter.Finish();
         EXPECT_EQ(again.load(), -lsTASK_START);
     }
     L_SEMA_Signal(GO);
@@ -85,10 +87,11 @@ TEST(Task, RestartWaitsForThePreviousThreadToLeave)
     ASSERT_TRUE(ktest::WaitUntil([] { return g_runs.load() == 1; }));
     const U32 before = L_CLOCK_ManualWaiters();
     std::atomic<ERC> again{1};
-    std::thread starter([&] { again = L_TASK_Start(T); });
+    tsupport::ClockThread starter([&] { again = L_TASK_Start(T); }, [] { g_leave = true; });
     EXPECT_TRUE(ktest::WaitUntil([&] { return L_CLOCK_ManualWaiters() > before || again.load() != 1; }));
     g_leave = true;
-    starter.join();
+    EXPECT_TRUE(starter.WaitUntilDone(5000)) << "the start still waits after the thread left";
+    starter.Finish();
     EXPECT_EQ(again.load(), 0);
     EXPECT_TRUE(ktest::WaitUntil([] { return g_runs.load() == 2; }));
 }

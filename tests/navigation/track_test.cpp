@@ -442,7 +442,7 @@ public:
             T_NAV_TRACK_vTickStep(&b);
         });
         std::unique_lock<std::mutex> lk(m_);
-        reached_ = cv_.wait_for(lk, std::chrono::seconds(10), [&] { return writing_; });
+        reached_ = cv_.wait_for(lk, std::chrono::milliseconds(tsupport::ScaledMs(10000)), [&] { return writing_; });
     }
     ~HeldTick() { Release(); }
     bool Reached() const { return reached_; }

@@ -7,8 +7,8 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chart/chart_files.h"
@@ -27,6 +27,7 @@
 #include "geo/u_convert.h"
 #include "navscreens/t_nav_info.h"
 #include "navscreens/t_nav_info_internal.h"
+#include "support/t_clock_drive.h"
 
 namespace {
 
@@ -500,22 +501,20 @@ TEST_F(NavInfoLines, AGraphOpenedAsAReloadBeganIsNotRedrawnFromTheTableThatRepla
         t.sites = {{1, 100, 0, TIDE_STATION, "Station"}};
         s_predictedOn.clear();
         T_NAV_INFO_vSetup(FALSE, TRUE);
-        std::thread chart;
+        std::optional<tsupport::ClockThread> chart; // let go as the reads below end
         {
             const T_CHART_READS_SCOPE reads; // the fill's caller's
             ASSERT_TRUE(reads.In()) << r.what;
-            chart = std::thread([&t] {
+            chart.emplace([&t] {
                 T_CHART_vBeginTablesReload();
                 t.sites = {{2, 100, 0, TIDE_STATION, "Replacement"}};
                 T_CHART_vEndTablesReload();
             });
-            while (T_CHART_bBeginChartReads()) { // until the reload has begun
-                T_CHART_vEndChartReads();
-                std::this_thread::yield();
-            }
+            ASSERT_TRUE(chart_test::ReloadBegins(5000)) << r.what << ": the reload never began";
             T_NAV_INFO_vGetClosestSites(B(t), nullptr, &origin, 1.0f, 5);
         }
-        chart.join();
+        ASSERT_TRUE(chart->WaitUntilDone(5000)) << r.what << ": the reload still waits after the reads ended";
+        chart->Finish();
         ASSERT_TRUE(s_Info.bGraphPresent) << r.what;
         ASSERT_EQ(std::vector<std::string>{"Station"}, s_predictedOn) << r.what;
         s_predictedOn.clear();

@@ -1,12 +1,11 @@
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "core/h_items.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_queue.h"
 #include "p_support.h"
 #include "platform/p_ids.h"
+#include "support/t_clock_drive.h"
 
 using namespace ptest;
 
@@ -156,27 +155,19 @@ void NoBaud(U8, U32) {}
 // queue, so the test ends either way.
 bool FeedWithin(NMEA_PORT_INFO* port, const std::string& bytes, int nMaxMs)
 {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        for (unsigned char c : bytes)
-            T_NMEA_bFrameByte(port, c);
-        done = true;
-    });
-    // Other threads may wait on the clock too: after each step give the
-    // framer time to notice before the next.
-    for (int advanced = 0; advanced <= nMaxMs && !done; advanced += 100) {
-        L_CLOCK_Advance(100);
-        for (long spins = 0; spins < 50000 && !done; spins++)
-            std::this_thread::yield();
-    }
-    for (long spins = 0; spins < 2000000 && !done; spins++)
-        std::this_thread::yield();
-    const bool inTime = done;
-    while (!done) {
-        L_QUEUE_Purge(Q_TRANSMIT_UART1);
-        std::this_thread::yield();
-    }
-    t.join();
+    tsupport::ClockThread framer(
+        [&] {
+            for (unsigned char c : bytes)
+                T_NMEA_bFrameByte(port, c);
+        },
+        [] { L_QUEUE_Purge(Q_TRANSMIT_UART1); });
+    // Steps only while a wait is parked: the framer has set its deadline
+    // before the clock first moves.
+    const U64 start = L_CLOCK_qwGetTimeInMillis();
+    tsupport::DriveClockUntil([&] { return framer.Done() || L_CLOCK_qwGetTimeInMillis() - start > (U64)nMaxMs; },
+                              10000, {.stepMs = 100});
+    const bool inTime = framer.WaitUntilDone(10000);
+    framer.Finish();
     return inTime;
 }
 

@@ -15,6 +15,7 @@
 #include "position/t_nmea.h"
 #include "platform/p_ids.h"
 #include "position/t_nmea_out.h"
+#include "support/t_support.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ public:
                     std::lock_guard<std::mutex> l(m_);
                     text_ += (char)b;
                 }
+                ++rounds_;
             }
         });
     }
@@ -117,9 +119,11 @@ public:
     // Everything sent so far, once the queue is empty.
     std::string Take()
     {
-        for (int i = 0; i < 2000 && L_QUEUE_Inquire(Q_TRANSMIT_UART2) > 0; i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        tsupport::WaitUntil([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART2) == 0; }, 2000);
+        // The round that took the last byte has put it in once a round
+        // ends after the queue was seen empty.
+        const U32 seen = rounds_;
+        tsupport::WaitUntil([&] { return rounds_ > seen; }, 2000);
         std::lock_guard<std::mutex> l(m_);
         std::string s;
         s.swap(text_);
@@ -128,6 +132,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<U32> rounds_{0};
     std::mutex m_;
     std::string text_;
     std::thread thread_;

@@ -291,7 +291,8 @@ protected:
     }
     bool Settle() const
     {
-        for (int i = 0; i < 20000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(tsupport::ScaledMs(5000));
+        while (std::chrono::steady_clock::now() < end) {
             if (IdleNow()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
                 if (IdleNow())

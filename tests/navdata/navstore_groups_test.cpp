@@ -669,7 +669,7 @@ TEST_F(GroupTest, AManOverboardWaypointInNoGroupStaysOnlyWhileItWaitsForItsLink)
     } cases[] = {
         {"deleted as the manager deletes", false, [](U16 m) { EXPECT_TRUE(T_NAV_GROUP_DATA_bRemoveLink(Root(), m)); },
          false},
-        {"its link failed, a start before the retry", true, [](U16) {}, true},
+        {"its link failed, a collection and a start before the retry", true, [](U16) { Gc(); }, true},
         {"its link failed, linked by the retry", true, [](U16) { EXPECT_TRUE(T_NAV_TWR_bSaveKeptWaypoints(link)); },
          true},
         {"linked by the retry, then deleted",

@@ -498,7 +498,8 @@ card_folder() { readlink "$ROOT/dev/mmcblk0p1" 2>/dev/null || true; }
 # root, a folder another user can write in (or on whose way they can put
 # something of theirs) is refused before anything is made or written.
 hold_folder() { # dir name-of-its-variable script [words...]
-    local dir=$1 me=${0#"$PWD"/} up made= fd st i=0 worker= worker_started=- ign= k v reset=--default-signal=INT unsafe
+    local dir=$1 me=${0#"$PWD"/} up made= fd st i=0 worker= worker_started=- term_pending= ign= k v
+    local reset=--default-signal=INT unsafe
     local -a around=() fds=()
     if [ -z "$dir" ]; then echo "$me: $2 may not be /" >&2; exit 1; fi
     shift 2
@@ -531,9 +532,10 @@ hold_folder() { # dir name-of-its-variable script [words...]
 
     # An interrupt from the terminal reaches the worker too; a TERM or a
     # hang-up is passed on to it while it runs (once it has ended its id may
-    # be another's). Started in the background, it would ignore interrupts,
-    # unless this script was started so.
-    trap 'if [ -n "$worker" ] && same_process "$worker" "$worker_started"; then kill -TERM "$worker" 2>/dev/null || true; fi' TERM HUP
+    # be another's), and one that comes before this script knows the worker's
+    # id, as soon as it does. Started in the background, it would ignore
+    # interrupts, unless this script was started so.
+    trap 'if [ -z "$worker" ]; then term_pending=1; elif same_process "$worker" "$worker_started"; then kill -TERM "$worker" 2>/dev/null || true; fi' TERM HUP
     trap : INT
     while read -r k v; do [ "$k" != SigIgn: ] || ign=$v; done < "/proc/$$/status"
     (( (16#${ign:-0} & 2) == 0 )) || reset=--
@@ -545,6 +547,7 @@ hold_folder() { # dir name-of-its-variable script [words...]
     worker_started=-
     if start_time "$!"; then worker_started=$started; fi
     worker=$!
+    if [ -n "$term_pending" ] && same_process "$worker" "$worker_started"; then kill -TERM "$worker" 2>/dev/null || true; fi
     # A wait that a TERM cut short is waited again; one cut short as the
     # worker ended leaves its status to the next wait.
     while :; do

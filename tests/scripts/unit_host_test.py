@@ -231,14 +231,22 @@ class Hold(unittest.TestCase):
         return {path: v for path, v in tree(self.tmp).items() if path != folder and not path.startswith(folder + '/')}
 
     def test_a_term_reaches_the_worker_while_it_runs(self):
-        termed = os.path.join(self.folder, 'termed')
-        p = self.hold('trap "echo TERM > $0/termed; exit 3" TERM; : > "$0/ready"; sleep %d & wait'
-                      % waits.lifetime(600))
-        wait_until('the worker ready', lambda: os.path.exists(os.path.join(self.folder, 'ready')))
-        p.send_signal(signal.SIGTERM)
-        st, err = self.finish(p)
-        self.assertEqual(st, 3, err)
-        self.assertEqual(self.read(termed), 'TERM\n')
+        # Also when it comes before the holder knows the worker's id (a
+        # holder slow to look at its worker, as on a loaded machine).
+        slow = 'eval "first_$(declare -f start_time)"; start_time() { [ "$1" = "$$" ] || sleep 1; first_start_time "$1"; }'
+        for prelude in ('', slow):
+            with self.subTest(slow_holder=bool(prelude)):
+                for name in ('termed', 'ready'):
+                    if os.path.exists(os.path.join(self.folder, name)):
+                        os.unlink(os.path.join(self.folder, name))
+                termed = os.path.join(self.folder, 'termed')
+                p = self.hold('trap "echo TERM > $0/termed; exit 3" TERM; : > "$0/ready"; sleep %d & wait'
+                              % waits.lifetime(600), prelude=prelude)
+                wait_until('the worker ready', lambda: os.path.exists(os.path.join(self.folder, 'ready')))
+                p.send_signal(signal.SIGTERM)
+                st, err = self.finish(p)
+                self.assertEqual(st, 3, err)
+                self.assertEqual(self.read(termed), 'TERM\n')
 
     def test_what_outlives_the_kill_fails_the_hold(self):
         # The worker succeeds, leaving a process that takes no notice of TERM;

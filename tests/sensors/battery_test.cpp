@@ -256,6 +256,7 @@ TEST_F(BatteryTask, InputFilesReachTheVoltage)
     for (U8 i = 0; i < DD_ADC_NUM_INPUTS; i++)
         DD_ADC_vClose(i); // opened on another tree by another test
     H_COPROC_vInitialize();
+    L_CLOCK_Advance(1000); // past the driver's limit on reads, since another test's read
     Send(M_ADC, CMD_ID_NEW_DATA); // any mail makes the task sample
     T_ADC_vServe();
     EXPECT_EQ(L_MBOX_Receive(M_ADC), nullptr);

@@ -36,6 +36,7 @@ protected:
     {
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
+        H_DATABASE_vDeleteEntry(FCID_ICAC);
     }
     const FONT_DEF* font = myriad_pro_bold_size17_font_def_ptr;
     BITMAP* bmp = nullptr;

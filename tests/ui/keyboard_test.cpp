@@ -73,6 +73,7 @@ protected:
         for (S32 i = 0; i < DKEY_NUM_KEYS; ++i)
             DD_KEYBOARD_vSetRawState(i, FALSE);
         H_KEYBOARD_vSetCursorKeyMode(3);
+        keystest::ForgetKeyboardTask(); // mail another test's task left
         T_KEYBOARD_vStart();
         for (SEMA s : {SEMA_KEYCLICK_BAD, SEMA_KEYCLICK_GOOD, SEMA_KEYBOARD_LONG_GOTO, SEMA_KEYBOARD_LONG_MARK})
             L_SEMA_SetPending(s);
@@ -83,8 +84,10 @@ protected:
             DD_KEYBOARD_vSetRawState(i, FALSE);
         T_KEYBOARD_vScanKeys();
         T_KEYBOARD_vStart(); // frees the registrations
-        keystest::Drain(kViewBox);
-        keystest::Drain(kMenuBox);
+        keystest::ForgetKeyboardTask();
+        for (MBOX box : {kViewBox, kMenuBox})
+            for (MsgHeader* m : keystest::Drain(box))
+                H_MEMORY_vFree(m);
     }
     void Press(DKEY k, bool down)
     {

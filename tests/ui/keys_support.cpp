@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/h_database.h"
+#include "core/h_items.h"
 #include "kernel/h_memory.h"
 #include "kernel/l_clock.h"
 #include "kernel/l_kernel.h"
@@ -81,6 +82,38 @@ std::vector<MsgHeader*> Drain(MBOX box)
     while (MsgHeader* m = L_MBOX_Receive(box))
         out.push_back(m);
     return out;
+}
+
+namespace {
+void Forget(MBOX box, FOURCHARID published, std::initializer_list<FOURCHARID> subscribed,
+            std::initializer_list<FOURCHARID> written)
+{
+    for (FOURCHARID id : subscribed)
+        H_DATABASE_vUnregisterMailbox(id, box);
+    H_DATABASE_vDeleteEntry(published);
+    for (FOURCHARID id : written)
+        H_DATABASE_vDeleteEntry(id);
+    while (MsgHeader* m = L_MBOX_Receive(box))
+        H_MEMORY_vDumpMail(m);
+}
+} // namespace
+
+void ForgetKeyboardTask()
+{
+    Forget(M_KEYB, FCID_TKBD, {FCID_SMDL, FCID_CCST}, {});
+}
+
+void ForgetMenuTask()
+{
+    Forget(M_MENU, FCID_TMNU, {FCID_SLNG, FCID_CVEW, FCID_SBMO, FCID_CVAS, FCID_IPCS, FCID_SDBO, FCID_CUSR},
+           {FCID_CMNU});
+}
+
+void ForgetViewTask()
+{
+    Forget(M_VIEW, FCID_TVUE,
+           {FCID_CVEW, FCID_CVAS, FCID_CMNU, FCID_CCST, FCID_ICAC, FCID_CSD0, FCID_CSD1, FCID_SDBO, FCID_SMSG},
+           {FCID_CVEW, FCID_CVAS});
 }
 
 void RegisterLayer(LAYER_ID view, COLOR c, DRAW_FUNCTION* draw, SEMA reply)

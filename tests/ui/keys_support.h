@@ -27,6 +27,15 @@ bool WaitUntil(const std::function<bool()>& pred, int boundMs = 5000);
 bool Signalled(SEMA s);
 // Every message waiting in a mailbox, in order; the caller frees them.
 std::vector<MsgHeader*> Drain(MBOX box);
+// Takes back what T_KEYBOARD_vStart and its run-system step gave out: the
+// published mailbox, the item subscriptions, and the mail waiting in it.
+// Otherwise later tests' key registrations and item changes pile up there.
+void ForgetKeyboardTask();
+// The same for T_MENU_vStart (the menu's state itself is tmenu::ResetState's)
+// and for the view task's start-up: a view left current there would show
+// through every later drawing of the menu.
+void ForgetMenuTask();
+void ForgetViewTask();
 // Registers a full-window layer with the view task, drawn by `draw` with `c`
 // in its user word; waits for the answer on `reply`.
 void RegisterLayer(LAYER_ID view, COLOR c, DRAW_FUNCTION* draw, SEMA reply);

@@ -69,6 +69,7 @@ protected:
     void SetUp() override
     {
         U_WSTRING_vSetUnicodeLanguage(FALSE);
+        fontSet = G_TRUETYPE_nGetCharmap();
         H_DATABASE_vDeleteEntry(FCID_SLNG);
         H_DATABASE_bUpdateEverythingU32(FCID_SLNG, 0, P_DEFAULT_SETTING, D_UNSIGNED32, nullptr, DB_NEVER_EXPIRES);
         tmenu::ResetState();
@@ -90,11 +91,13 @@ protected:
     {
         StopMenuTask();
         tmenu::ResetState();
-        for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG})
+        keystest::ForgetMenuTask();
+        for (FOURCHARID id : {FCID_XSLD, FCID_XSEL, FCID_XNUM, FCID_XPRG, FCID_CUSR})
             H_DATABASE_vDeleteEntry(id);
         G_BUFFERS_vFreeFullScreenBitmap(bmp);
         H_DATABASE_vDeleteEntry(FCID_SLNG);
         U_WSTRING_vSetUnicodeLanguage(FALSE);
+        G_TRUETYPE_vSelectFontSet(fontSet); // Russian picks the other set
         L_CLOCK_UseManualClock(FALSE);
     }
     static void Pump()
@@ -210,6 +213,7 @@ protected:
         L_CLOCK_Advance(600);
     }
     BITMAP* bmp = nullptr;
+    int fontSet = 0;
     keystest::ManualClock clock;
 };
 

@@ -43,7 +43,11 @@ class MenuRegisterTest : public ::testing::Test {
         Discard();
         H_DATABASE_bUpdateEverythingU32(FCID_TMNU, (U32)M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     }
-    void TearDown() override { Discard(); }
+    void TearDown() override
+    {
+        Discard();
+        H_DATABASE_vDeleteEntry(FCID_TMNU);
+    }
     static void Discard()
     {
         for (MsgHeader* m : keystest::Drain(M_MENU))

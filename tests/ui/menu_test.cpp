@@ -16,6 +16,7 @@
 #include "keys_support.h"
 #include "core/u_language.h"
 #include "core/u_wstring.h"
+#include "graphics/g_truetype.h"
 #include "platform/p_cmd_ids.h"
 #include "platform/p_ids.h"
 #include "ui/t_menu.h"
@@ -39,6 +40,7 @@ protected:
         keystest::InitKernelOnce();
         tmenu::ResetState();
         keystest::Drain(M_MENU);
+        fontSet = G_TRUETYPE_nGetCharmap();
         T_MENU_vStart();
         H_DATABASE_vDeleteEntry(FCID_TSLD);
         H_DATABASE_vDeleteEntry(FCID_TSEL);
@@ -50,8 +52,13 @@ protected:
     {
         Pump();
         tmenu::ResetState();
+        keystest::ForgetMenuTask();
+        for (FOURCHARID id : {FCID_TSLD, FCID_TSEL, FCID_CUSR})
+            H_DATABASE_vDeleteEntry(id);
+        G_TRUETYPE_vSelectFontSet(fontSet); // a language change picks the set
         L_CLOCK_UseManualClock(FALSE);
     }
+    int fontSet = 0;
     static void SetUserMode(U32 u) { H_DATABASE_bUpdateEverythingU32(FCID_CUSR, u, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES); }
     // Hands every waiting message to the task, as its loop would.
     static void Pump()

@@ -81,9 +81,12 @@ protected:
     {
         T_KEYBOARD_vRestartTutorial();
         T_KEYBOARD_vStart();
-        for (MsgHeader* m : keystest::Drain(M_KEYB))
+        keystest::ForgetKeyboardTask();
+        for (MsgHeader* m : keystest::Drain(kViewBox))
             H_MEMORY_vFree(m);
-        keystest::Drain(kViewBox);
+        // What the task and the scripts wrote, the current view among them.
+        for (FOURCHARID id : {FCID_CVEW, FCID_CCST, FCID_CKCK, FCID_CDSM, FCID_SDBO, FCID_SDBV})
+            H_DATABASE_vDeleteEntry(id);
         setenv("TARROW_DEVROOT", oldRoot_.c_str(), 1);
         tsupport::RemoveTree(root_);
     }
@@ -399,7 +402,12 @@ public:
         }
         H_DATABASE_bUpdateEverythingS32(FCID_CVEW, NO_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     }
-    ~ViewList() { tview::ResetState(); }
+    ~ViewList()
+    {
+        tview::ResetState();
+        for (FOURCHARID id : {FCID_SVNA, FCID_SVCC, FCID_SVCN})
+            H_DATABASE_vDeleteEntry(id);
+    }
 };
 
 S32 CurrentView()

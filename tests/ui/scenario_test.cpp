@@ -145,7 +145,9 @@ protected:
     {
         for (auto it = running.rbegin(); it != running.rend(); ++it)
             Stop(*it);
-        for (MBOX box : {M_VIEW, M_KEYB, M_VIEWKEY, M_MMC})
+        keystest::ForgetViewTask();
+        keystest::ForgetKeyboardTask();
+        for (MBOX box : {M_VIEWKEY, M_MMC})
             while (MsgHeader* m = L_MBOX_Receive(box))
                 H_MEMORY_vDumpMail(m);
         L_CLOCK_UseManualClock(FALSE);

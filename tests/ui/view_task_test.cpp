@@ -100,17 +100,21 @@ protected:
         root = tsupport::MakeTempDir("views");
         ASSERT_FALSE(root.empty());
         mkdir((root + "/dev").c_str(), 0755);
-        savedRoot = getenv("TARROW_DEVROOT") ? getenv("TARROW_DEVROOT") : "";
+        const bool hadRoot = getenv("TARROW_DEVROOT") != nullptr;
+        const std::string savedRoot = hadRoot ? getenv("TARROW_DEVROOT") : "";
         setenv("TARROW_DEVROOT", root.c_str(), 1);
         H_DISPLAY_vInitScreen(0);
-        setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
-        // As in a fresh process: a deleted item keeps its mailboxes, and the
-        // last test's view task left its own on them (a new task's first
-        // write of "CVEW" would come back to it as a change and draw a frame).
-        for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC", "CSD0", "CSD1", "SDBO", "SMSG"})
-            H_DATABASE_vUnregisterMailbox(H_ITEMS_KeyFromText(k), M_VIEW);
-        for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "ICAC"})
-            H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
+        if (hadRoot)
+            setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+        else
+            unsetenv("TARROW_DEVROOT");
+        // As in a fresh process: a deleted item keeps its mailboxes, and a
+        // view task left its own on them (a new task's first write of "CVEW"
+        // would come back to it as a change and draw a frame).
+        keystest::ForgetViewTask();
+        H_DATABASE_vDeleteEntry(FCID_CMNU);
+        H_DATABASE_vDeleteEntry(FCID_CCST);
+        H_DATABASE_vDeleteEntry(FCID_ICAC);
         tview::ResetState();
         ClearCalls();
     }
@@ -125,8 +129,8 @@ protected:
             L_TASK_SetEntry(VIEWTASK, L_TASK_StubEntry);
             EXPECT_TRUE(keystest::WaitUntil([] { return L_TASK_Start(VIEWTASK) != -lsTASK_START; }));
         }
-        while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
-            H_MEMORY_vDumpMail(m);
+        keystest::ForgetViewTask();
+        H_DATABASE_vDeleteEntry(FCID_CCST);
         tview::ResetState();
         DD_LCD_vRelease();
         tsupport::RemoveTree(root);
@@ -275,7 +279,7 @@ protected:
         EXPECT_TRUE(keystest::WaitUntil([&] { return At(Shown(), 400, 240) == 0x001F; }));
     }
 
-    std::string root, savedRoot;
+    std::string root;
     bool started = false;
 };
 

@@ -50,7 +50,8 @@ protected:
     {
         for (MsgHeader* m : keystest::Drain(kFakeKeyboard))
             H_MEMORY_vFree(m);
-        H_DATABASE_vDeleteEntry(FCID_TKBD);
+        for (FOURCHARID id : {FCID_CCST, FCID_SVEW, FCID_CVEW, FCID_TVKY, FCID_TKBD})
+            H_DATABASE_vDeleteEntry(id);
     }
 };
 

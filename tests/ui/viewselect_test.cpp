@@ -104,11 +104,15 @@ protected:
         root = tsupport::MakeTempDir("vsel");
         ASSERT_FALSE(root.empty());
         mkdir((root + "/dev").c_str(), 0755);
-        savedRoot = getenv("TARROW_DEVROOT") ? getenv("TARROW_DEVROOT") : "";
+        const bool hadRoot = getenv("TARROW_DEVROOT") != nullptr;
+        const std::string savedRoot = hadRoot ? getenv("TARROW_DEVROOT") : "";
         setenv("TARROW_DEVROOT", root.c_str(), 1);
         H_DISPLAY_vInitScreen(0);
         GUI_vInstall();
-        setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+        if (hadRoot)
+            setenv("TARROW_DEVROOT", savedRoot.c_str(), 1);
+        else
+            unsetenv("TARROW_DEVROOT");
         U_WSTRING_vSetUnicodeLanguage(FALSE);
         for (const char* k : {"TVUE", "CVEW", "CVAS", "CMNU", "CCST", "SNID"})
             H_DATABASE_vDeleteEntry(H_ITEMS_KeyFromText(k));
@@ -145,10 +149,11 @@ protected:
             L_TASK_SetEntry(VIEWTASK, L_TASK_StubEntry);
             EXPECT_TRUE(keystest::WaitUntil([] { return L_TASK_Start(VIEWTASK) != -lsTASK_START; }));
         }
-        while (MsgHeader* m = L_MBOX_Receive(M_VIEW))
-            H_MEMORY_vDumpMail(m);
+        keystest::ForgetViewTask();
         tmenu::ResetState();
-        keystest::Drain(M_MENU);
+        keystest::ForgetMenuTask();
+        for (FOURCHARID id : {FCID_CCST, FCID_SNID, FCID_SLNG, FCID_CUSR})
+            H_DATABASE_vDeleteEntry(id);
         tview::ResetState();
         const VIEW* table = CViewSelectMenu_pTable();
         for (U32 i = 0; i < VIEW_SELECT_ROWS; i++) {
@@ -260,7 +265,7 @@ protected:
         return v;
     }
 
-    std::string root, savedRoot;
+    std::string root;
     bool started = false;
 };
 

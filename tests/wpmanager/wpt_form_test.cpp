@@ -782,7 +782,8 @@ TEST_F(WptFormTest, TwoByteNamesKeepTheirTypeCodeAndAreAlwaysEnded)
 
 TEST_F(WptFormTest, TheStoreAsksForDefaultNamesAndStopsPast999)
 {
-    T_NAV_SERVICES svc = *T_NAV_pGetServices();
+    const T_NAV_SERVICES kept = *T_NAV_pGetServices();
+    T_NAV_SERVICES svc = kept;
     svc.pfnGetDefaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName;
     svc.pfnGetDefaultWaypointNameForUNICODE = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE;
     T_NAV_vSetServices(&svc);
@@ -795,6 +796,12 @@ TEST_F(WptFormTest, TheStoreAsksForDefaultNamesAndStopsPast999)
     EXPECT_EQ(T_NAV_nAddWaypoint(&w, FALSE), NAV_ID_NONE);
     EXPECT_EQ(T_NAV_TWR_nGetWaypointCount(), count);
     EXPECT_EQ(Swid(), 999);
+
+    // Taken back, so that the store forgets the slot it named: it keeps it
+    // across a restart of its tables, and a later test's take-back of a new
+    // waypoint in that slot would give this name's number back.
+    T_NAV_TWR_vTakeBackWaypointAdd(s);
+    T_NAV_vSetServices(&kept);
 }
 
 // ---- from the chart ----

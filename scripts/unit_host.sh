@@ -400,7 +400,9 @@ start_ports() {
         helper "socat for $port" "$ROOT/serial/$port.log" \
             socat "pty,raw,echo=0,link=$ROOT/dev/$port" "pty,raw,echo=0,link=$ROOT/serial/$port"
     done
-    for port in ttyO4 ttyO3; do wait_for 5 "socat made no $ROOT/dev/$port" test -e "$ROOT/dev/$port"; done
+    # A helper makes its link in milliseconds; the limit only bounds a helper
+    # that hangs, so it leaves room for a start starved for many seconds.
+    for port in ttyO4 ttyO3; do wait_for 30 "socat made no $ROOT/dev/$port" test -e "$ROOT/dev/$port"; done
     helper "reader of ttyO3" "$ROOT/serial/ttyO3.out" cat "$ROOT/serial/ttyO3"
 }
 
@@ -418,7 +420,7 @@ move_gps() { # lat lon [knots [rate: seconds of its way each second [course]]]
     rm -f "$ROOT/dev/ttyO1"
     helper "nmeafeed (the simulated GPS)" "$ROOT/nmeafeed.log" "$BIN/tools/nmeafeed" --pty-link "$ROOT/dev/ttyO1" \
         --lat "$1" --lon "$2" --speed "${3:-6}" --rate "${4:-1}" ${5:+--course "$5"}
-    wait_for 5 "nmeafeed made no $ROOT/dev/ttyO1" test -e "$ROOT/dev/ttyO1"
+    wait_for 30 "nmeafeed made no $ROOT/dev/ttyO1" test -e "$ROOT/dev/ttyO1"
 }
 
 # The board's sensors: a healthy 12.6 V supply, water at 18.5 C and a
@@ -427,7 +429,7 @@ move_gps() { # lat lon [knots [rate: seconds of its way each second [course]]]
 start_sensors() {
     printf '# seconds volts celsius pulses-per-second\n0 12.6 18.5 3\n' > "$ROOT/sensors.txt"
     helper "sensorfeed (the board's sensors)" "$ROOT/sensorfeed.log" "$BIN/tools/sensorfeed" "$ROOT/sensors.txt"
-    wait_for 5 "sensorfeed made no $ROOT/dev/ainput0" test -e "$ROOT/dev/ainput0"
+    wait_for 30 "sensorfeed made no $ROOT/dev/ainput0" test -e "$ROOT/dev/ainput0"
 }
 
 # ---- the card of slot 0 --------------------------------------------------------

@@ -144,20 +144,21 @@ class ByHand(unittest.TestCase):
         env.update({'CMAKE_GATE': os.path.join(self.tmp, 'gate')} if gate else {'CMAKE_STATUS': str(status)})
         return env
 
-    def at_gate(self, gate, what, seconds=20):
+    def at_gate(self, gate, what, seconds=20, script=None):
         """Once something waits at the gate (a FIFO in the test's folder): a
-        descriptor to let it go with, closed when the test ends."""
+        descriptor to let it go with, closed when the test ends. With the
+        script that is to reach it (background's answer), as while_running."""
         def opened():
             try:
                 return os.open(os.path.join(self.tmp, gate), os.O_WRONLY | os.O_NONBLOCK)
             except OSError:  # nobody at the gate yet
                 return None
-        fd = wait_until(what, opened, seconds)
+        fd = self.while_running(script, what, opened, seconds) if script else wait_until(what, opened, seconds)
         self.addCleanup(os.close, fd)
         return fd
 
-    def let_go(self):
-        os.write(self.at_gate('gate', 'a build at the gate'), b'go\n')
+    def let_go(self, script=None):
+        os.write(self.at_gate('gate', 'a build at the gate', script=script), b'go\n')
 
     def stand_in_build(self, stubborn=False):
         """Variables under which scripts/unit takes its programs from a build
@@ -216,6 +217,22 @@ class ByHand(unittest.TestCase):
         self.addCleanup(p.wait)
         self.addCleanup(lambda: session_running(p.pid) and os.killpg(p.pid, signal.SIGKILL))
         return p, out
+
+    def while_running(self, script, what, pred, seconds=20):
+        """wait_until, for something a script started in the background
+        (background's answer) is to bring about while it runs: a script that
+        ends first fails the wait at once, with its status and output."""
+        p, out = script
+
+        def look():
+            ended = p.poll() is not None
+            found = pred()
+            if found or not ended:
+                return found
+            out.seek(0)
+            raise AssertionError('gave up waiting: %s: the script ended first (status %s); its output:\n%s'
+                                 % (what, p.returncode, out.read()[-4000:]))
+        return wait_until(what, look, seconds)
 
     def refused_as_in_use(self, words, by, env=None):
         """The script refuses the test's folder, naming the script that holds
@@ -356,10 +373,11 @@ class ByHand(unittest.TestCase):
         self.stop(0)
 
     def test_a_folder_a_run_holds_is_nobody_elses_until_the_run_ends(self):
-        run, _ = self.background('run', env=dict(self.stand_in_cmake(), RUN_DIR=self.unit,
-                                                 BUILD_DIR=os.path.join(self.tmp, 'build')))
+        started = self.background('run', env=dict(self.stand_in_cmake(), RUN_DIR=self.unit,
+                                                  BUILD_DIR=os.path.join(self.tmp, 'build')))
+        run = started[0]
         report = os.path.join(self.unit, 'run.log')
-        wait_until('the run in its folder', lambda: os.path.exists(report))
+        self.while_running(started, 'the run in its folder', lambda: os.path.exists(report))
         mark = os.stat(report).st_ino
         refusals = []
         for words in [('unit',), ('unit', 'stop'), ('card', 'out'), ('run',)]:
@@ -376,15 +394,16 @@ class ByHand(unittest.TestCase):
         self.stop(0)
 
     def test_a_start_holds_its_folder_until_it_is_done(self):
-        first, said = self.background('unit', env=self.stand_in_cmake())
+        started = self.background('unit', env=self.stand_in_cmake())
+        first, said = started
         made = os.path.join(self.unit, 'build-dir')
-        wait_until('the first start in its folder', lambda: os.path.exists(made))
+        self.while_running(started, 'the first start in its folder', lambda: os.path.exists(made))
         mark = os.stat(made).st_ino
         self.holder([self.refused_as_in_use(words, 'unit') for words in [('unit',), ('unit', 'stop'), ('run',)]],
                     'unit')
         self.assertEqual(os.stat(made).st_ino, mark)
         # Let go, the first start goes on to its unit in the same folder.
-        self.let_go()
+        self.let_go(started)
         self.assertEqual(first.wait(timeout=600 * waits.scale()), 0)
         said.seek(0)
         self.assertIn('the unit runs in %s' % self.unit, said.read())
@@ -404,18 +423,19 @@ class ByHand(unittest.TestCase):
                 self.end_processes()
                 shutil.rmtree(self.unit, ignore_errors=True)
                 if killed == 'run':
-                    self.background('run', env=dict(self.stand_in_cmake(gate=False, status=0), RUN_DIR=self.unit))
+                    started = self.background('run', env=dict(self.stand_in_cmake(gate=False, status=0),
+                                                              RUN_DIR=self.unit))
                     # Its first unit up, its helpers and the demonstration's beside it.
-                    wait_until('the run\'s first unit showing a page',
-                               lambda: os.path.exists(os.path.join(self.unit, 'dev', 'fb0.pan')), 300)
+                    self.while_running(started, 'the run\'s first unit showing a page',
+                                       lambda: os.path.exists(os.path.join(self.unit, 'dev', 'fb0.pan')), 300)
                 else:
-                    self.background('unit', env=self.stand_in_build())
-                    self.at_gate('sensorgate', 'the start at its sensorfeed', 300)
+                    started = self.background('unit', env=self.stand_in_build())
+                    self.at_gate('sensorgate', 'the start at its sensorfeed', 300, script=started)
                 # Each helper begins under a supervisor of its own, which the
                 # script does not wait for: on a loaded machine `cat` may come
                 # after the start reached sensorfeed.
-                wait_until('what the %s started running' % killed,
-                           lambda: running <= set(processes_of(self.unit).values()), 60)
+                self.while_running(started, 'what the %s started running' % killed,
+                                   lambda: running <= set(processes_of(self.unit).values()), 60)
                 self.kill_script(killed)
                 self.assertLessEqual(running, set(processes_of(self.unit).values()))
 
@@ -429,8 +449,9 @@ class ByHand(unittest.TestCase):
     def test_an_interrupted_start_holds_its_folder_until_its_clean_up_is_done(self):
         # Its helpers up, the start is interrupted (Ctrl-C) while it waits on
         # sensorfeed, which takes no notice of TERM: its clean-up waits for it.
-        first, _ = self.background('unit', env=self.stand_in_build(stubborn=True))
-        gate = self.at_gate('sensorgate', 'the start at its sensorfeed', 300)
+        started = self.background('unit', env=self.stand_in_build(stubborn=True))
+        first = started[0]
+        gate = self.at_gate('sensorgate', 'the start at its sensorfeed', 300, script=started)
         os.killpg(first.pid, signal.SIGINT)
         self.holder([self.refused_as_in_use(('unit',), 'unit', env=self.stand_in_cmake(gate=False))], 'unit')
         # sensorfeed let go: the clean-up done, nothing of the start runs and the folder is free.
@@ -448,10 +469,11 @@ class ByHand(unittest.TestCase):
         held = os.path.join(outer, 'run')
         os.makedirs(outer)
         open(os.path.join(outer, '.tarrow-run'), 'w').close()
-        run, _ = self.background('run', env=dict(self.stand_in_cmake(), RUN_DIR=held,
-                                                 BUILD_DIR=os.path.join(self.tmp, 'build')))
+        started = self.background('run', env=dict(self.stand_in_cmake(), RUN_DIR=held,
+                                                  BUILD_DIR=os.path.join(self.tmp, 'build')))
+        run = started[0]
         report = os.path.join(held, 'run.log')
-        wait_until('the run in its folder', lambda: os.path.exists(report))
+        self.while_running(started, 'the run in its folder', lambda: os.path.exists(report))
         marks = {path: os.stat(path).st_ino for path in (report, os.path.join(outer, '.tarrow-run'))}
         inside = os.path.join(held, 'pos')
         # words, its folder, what it says
